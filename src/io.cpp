@@ -1,0 +1,130 @@
+#include "io.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace lolex {
+
+namespace detail {
+char out_buffer[out_capacity];
+std::size_t out_used = 0;
+}  // namespace detail
+
+namespace {
+
+Source current_source = read_stdin;
+Sink current_sink = write_stdout;
+int interactive = -1;  // -1: not yet known
+bool input_ended = false;
+bool output_failed = false;
+
+[[noreturn]] void output_failure(int error) {
+    output_failed = true;
+    std::string message = "fatal error - standard output could not be written";
+    if (error != 0) {
+        message += ": ";
+        message += std::strerror(error);
+    }
+    fatal(message.c_str());
+}
+
+void deliver(const char* data, std::size_t size) {
+    if (size == 0) return;
+    errno = 0;
+    if (!current_sink(data, size)) output_failure(errno);
+}
+
+}  // namespace
+
+long read_stdin(char* into, std::size_t room) {
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, into, room);
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+}
+
+bool write_stdout(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t done = ::write(STDOUT_FILENO, data, size);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (done == 0) {  // should not happen for a write of a positive size
+            errno = EIO;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+void use_source(Source source, bool is_interactive) {
+    current_source = source;
+    interactive = is_interactive ? 1 : 0;
+}
+
+void use_sink(Sink sink) { current_sink = sink; }
+
+void detail::put_slow(const char* data, std::size_t size) {
+    flush();
+    if (size < out_capacity) {
+        std::memcpy(out_buffer, data, size);
+        out_used = size;
+    } else {
+        deliver(data, size);  // large reports go out without a copy
+    }
+}
+
+void flush() {
+    std::size_t size = detail::out_used;
+    detail::out_used = 0;
+    deliver(detail::out_buffer, size);
+}
+
+void fatal(const char* message) {
+    // What was narrated before the failure still reaches standard output,
+    // unless standard output is what failed.
+    if (!output_failed) {
+        output_failed = true;
+        std::size_t size = detail::out_used;
+        detail::out_used = 0;
+        if (size > 0) current_sink(detail::out_buffer, size);
+    }
+    std::fprintf(stderr, "%s\n", message);
+    std::exit(2);
+}
+
+bool input_is_interactive() {
+    if (interactive < 0) interactive = ::isatty(STDIN_FILENO) == 1 ? 1 : 0;
+    return interactive == 1;
+}
+
+std::size_t read_input(char* into, std::size_t room, std::size_t want) {
+    std::size_t got = 0;
+    while (!input_ended && got < want && got < room) {
+        flush();  // whoever reads our output sees everything up to here
+        long n = current_source(into + got, room - got);
+        if (n < 0) fatal("input in flex scanner failed");
+        if (n == 0) {
+            input_ended = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void reset() {
+    input_ended = false;
+    output_failed = false;
+    detail::out_used = 0;
+}
+
+}  // namespace lolex

@@ -48,6 +48,27 @@ inline void put(const char* data, std::size_t size) {
 
 inline void put(std::string_view text) { put(text.data(), text.size()); }
 
+// Appends a fixed label and then a match text. A short text is copied in one
+// fixed-size move of `short_text` bytes, so at least that many bytes must be
+// readable from `text` on, whatever `size` is (the scanner's buffer has them
+// to spare); only `size` of them count.
+inline constexpr std::size_t short_text = 16;
+
+template <std::size_t N>
+inline void report(const char (&label)[N], const char* text, std::size_t size) {
+    using namespace detail;
+    constexpr std::size_t label_size = N - 1;
+    if (size <= short_text && label_size + short_text <= out_capacity - out_used) {
+        char* at = out_buffer + out_used;
+        std::memcpy(at, label, label_size);
+        std::memcpy(at + label_size, text, short_text);
+        out_used += label_size + size;
+    } else {
+        put(label, label_size);
+        put(text, size);
+    }
+}
+
 // Hands everything buffered to the sink. A write that fails is fatal:
 // "fatal error - standard output could not be written: <reason>".
 void flush();

@@ -1,0 +1,168 @@
+#include "run.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lolex_test {
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+void write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;  // the reader went away; that is the child's business
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Reads both pipes to their ends, without letting either one fill up.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* into[2] = {&out, &err};
+    int open = (out_fd >= 0) + (err_fd >= 0);
+    if (out_fd < 0) fds[0].fd = -1;
+    char chunk[65536];
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            check(false, "poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                into[i]->append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string binary_path() { return LOLEX_BINARY; }
+
+Result run(const std::string& input) {
+    Options how;
+    how.input = input;
+    return run(how);
+}
+
+Result run(const Options& how) {
+    // The child may stop reading its input early (the word "exit" ends it);
+    // writing to its pipe must then fail here rather than end the tests.
+    ::signal(SIGPIPE, SIG_IGN);
+    int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2];
+    check(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe");
+    if (how.in == Stdin::pipe) check(::pipe2(in_pipe, O_CLOEXEC) == 0, "pipe");
+    bool out_is_pipe = how.out == Stdout::pipe || how.out == Stdout::pipe_closed_early;
+    if (out_is_pipe) check(::pipe2(out_pipe, O_CLOEXEC) == 0, "pipe");
+
+    int in_fd = -1;
+    char file_name[] = "/tmp/lolex-input-XXXXXX";
+    if (how.in == Stdin::file) {
+        in_fd = ::mkstemp(file_name);
+        check(in_fd >= 0, "mkstemp");
+        ::unlink(file_name);
+        write_all(in_fd, how.input);
+        ::lseek(in_fd, 0, SEEK_SET);
+    } else if (how.in == Stdin::directory) {
+        in_fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(in_fd >= 0, "open /");
+    }
+    int full_fd = -1;
+    if (how.out == Stdout::dev_full) {
+        full_fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        check(full_fd >= 0, "open /dev/full");
+    }
+
+    std::string path = how.binary.empty() ? binary_path() : how.binary;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    check(pid >= 0, "fork");
+    if (pid == 0) {
+        // The child: only async-signal-safe calls from here on.
+        switch (how.in) {
+            case Stdin::pipe: ::dup2(in_pipe[0], 0); break;
+            case Stdin::file:
+            case Stdin::directory: ::dup2(in_fd, 0); break;
+            case Stdin::closed: ::close(0); break;
+        }
+        switch (how.out) {
+            case Stdout::pipe:
+            case Stdout::pipe_closed_early: ::dup2(out_pipe[1], 1); break;
+            case Stdout::dev_full: ::dup2(full_fd, 1); break;
+            case Stdout::closed: ::close(1); break;
+        }
+        ::dup2(err_pipe[1], 2);
+        if (how.address_space_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(how.address_space_limit),
+                         static_cast<rlim_t>(how.address_space_limit)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+
+    ::close(err_pipe[1]);
+    if (in_fd >= 0) ::close(in_fd);
+    if (full_fd >= 0) ::close(full_fd);
+    if (out_is_pipe) ::close(out_pipe[1]);
+    if (how.out == Stdout::pipe_closed_early) {
+        ::close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
+
+    std::thread feeder;
+    if (how.in == Stdin::pipe) {
+        ::close(in_pipe[0]);
+        feeder = std::thread([fd = in_pipe[1], &how] {
+            // A child that stops reading early must not kill the test.
+            write_all(fd, how.input);
+            ::close(fd);
+        });
+    }
+
+    Result result;
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    if (feeder.joinable()) feeder.join();
+
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0) check(errno == EINTR, "waitpid");
+    if (WIFEXITED(wstatus)) {
+        result.status = WEXITSTATUS(wstatus);
+    } else if (WIFSIGNALED(wstatus)) {
+        result.signal = WTERMSIG(wstatus);
+    }
+    return result;
+}
+
+}  // namespace lolex_test

@@ -1,0 +1,38 @@
+// Runs the built lolex binary as a child process with exact bytes on its
+// standard input and collects exactly what it writes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lolex_test {
+
+enum class Stdin { pipe, file, directory, closed };
+enum class Stdout { pipe, dev_full, closed, pipe_closed_early };
+
+struct Options {
+    std::string input;
+    Stdin in = Stdin::pipe;
+    Stdout out = Stdout::pipe;
+    std::vector<std::string> args;     // after argv[0]
+    long address_space_limit = 0;      // bytes; 0 leaves it alone
+    bool ignore_sigpipe = false;
+    std::string binary;                // empty: the lolex under test
+};
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status = -1;   // exit status, or -1 when killed by a signal
+    int signal = 0;    // the signal that ended it, or 0
+};
+
+Result run(const Options& how);
+
+// Shorthand: run the binary with `input` on a pipe.
+Result run(const std::string& input);
+
+// The path of the binary under test.
+std::string binary_path();
+
+}  // namespace lolex_test

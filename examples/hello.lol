@@ -1,4 +1,4 @@
 HAI 1.2
-I HAS A x ITZ 5
-VISIBLE "Hello, world!"
+  BTW the smallest program that says something
+  VISIBLE "HAI WORLD!"
 KTHXBYE

@@ -1,0 +1,53 @@
+// Every program in examples/ is narrated exactly as the .out file beside it
+// says, so the examples can never drift from the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "reference.hpp"
+#include "run.hpp"
+
+namespace lolex_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::vector<fs::path> example_programs() {
+    std::vector<fs::path> programs;
+    for (const auto& entry : fs::directory_iterator(LOLEX_EXAMPLES_DIR))
+        if (entry.path().extension() == ".lol") programs.push_back(entry.path());
+    std::sort(programs.begin(), programs.end());
+    return programs;
+}
+
+TEST(Examples, ThereAreExamples) {
+    EXPECT_GE(example_programs().size(), 6u);
+    EXPECT_TRUE(fs::exists(fs::path(LOLEX_EXAMPLES_DIR) / "hello.lol"));
+}
+
+TEST(Examples, EachIsNarratedAsItsOutFileSays) {
+    for (const fs::path& program : example_programs()) {
+        fs::path expected = program;
+        expected.replace_extension(".out");
+        ASSERT_TRUE(fs::exists(expected)) << expected;
+        Options how;
+        how.input = slurp(program);
+        how.in = Stdin::file;
+        Result r = run(how);
+        EXPECT_EQ(r.out, slurp(expected)) << program;
+        EXPECT_EQ(r.status, 0) << program;
+        EXPECT_EQ(reference::narrate(how.input), slurp(expected)) << program;
+    }
+}
+
+}  // namespace
+}  // namespace lolex_test

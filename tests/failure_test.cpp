@@ -1,0 +1,153 @@
+// Fatal errors, provoked for real: each ends lolex with its message on
+// standard error and status 2, never with a signal or a silent status 0.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "run.hpp"
+
+namespace lolex_test {
+namespace {
+
+const std::string prompt = "Enter String: \n";
+
+TEST(ReadFailure, DirectoryAsStandardInput) {
+    Options how;
+    how.in = Stdin::directory;
+    Result r = run(how);
+    EXPECT_EQ(r.err, "input in flex scanner failed\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, prompt);
+}
+
+TEST(ReadFailure, StandardInputClosed) {
+    Options how;
+    how.in = Stdin::closed;
+    Result r = run(how);
+    EXPECT_EQ(r.err, "input in flex scanner failed\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, prompt);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_asan = true;
+#else
+constexpr bool under_asan = false;
+#endif
+
+TEST(BufferOverflow, LongWordUnderAddressSpaceLimit) {
+    if (under_asan) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    Options how;
+    how.input = "HAI\n" + std::string(200 << 20, 'w') + "\n";
+    how.address_space_limit = 96L << 20;
+    Result r = run(how);
+    EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, prompt + "Program started\n") << "nothing of the word is printed";
+}
+
+// A build whose buffer may not grow past 64 KiB shows the limit without
+// gigabytes of input.
+std::string small_buffer_lolex() { return LOLEX_SMALL_BUFFER_BINARY; }
+
+TEST(BufferOverflow, MatchLongerThanTheLargestBuffer) {
+    for (const std::string& match : {std::string(70000, 'w'), std::string(70000, '5'),
+                                     "OBTW " + std::string(70000, 'x') + " TLDR\n",
+                                     "BTW " + std::string(70000, 'x') + "\n"}) {
+        Options how;
+        how.binary = small_buffer_lolex();
+        how.input = "GTFO\n" + match + "HAI\n";
+        Result r = run(how);
+        EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, prompt + "BREAK statement\n");
+    }
+}
+
+TEST(BufferOverflow, MatchThatFitsTheLargestBuffer) {
+    Options how;
+    how.binary = small_buffer_lolex();
+    const std::string word(60000, 'w');
+    how.input = word + "\n" + word;
+    Result r = run(how);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, prompt + "String Literals " + word + "\nString Literals " + word);
+}
+
+// Output that cannot be written is a failure, not a success.
+const std::string output_failure = "fatal error - standard output could not be written: ";
+
+TEST(WriteFailure, DeviceFull) {
+    Options how;
+    how.input = "HAI\n";
+    how.out = Stdout::dev_full;
+    Result r = run(how);
+    EXPECT_EQ(r.err, output_failure + "No space left on device\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(WriteFailure, DeviceFullWithLargeOutput) {
+    Options how;
+    how.input = std::string(1 << 20, 'a') + std::string(300000, '\n');
+    how.out = Stdout::dev_full;
+    Result r = run(how);
+    EXPECT_EQ(r.err, output_failure + "No space left on device\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(WriteFailure, StandardOutputClosed) {
+    Options how;
+    how.input = "HAI\n";
+    how.out = Stdout::closed;
+    Result r = run(how);
+    EXPECT_EQ(r.err, output_failure + "Bad file descriptor\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+std::string many_lines() {
+    std::string input;
+    for (int i = 0; i < 100000; ++i) input += "VISIBLE x\n";
+    return input;
+}
+
+TEST(WriteFailure, ReaderGoneEndsLikeAUnixFilter) {
+    Options how;
+    how.input = many_lines();
+    how.out = Stdout::pipe_closed_early;
+    Result r = run(how);
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
+    Options how;
+    how.input = many_lines();
+    how.out = Stdout::pipe_closed_early;
+    how.ignore_sigpipe = true;
+    Result r = run(how);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, output_failure + "Broken pipe\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+// The command line is accepted and ignored, whatever it holds.
+TEST(CommandLine, ArgumentsAreIgnored) {
+    const std::string input = "HAI\nVISIBLE \"x\"\n";
+    const Result plain = run(input);
+    ASSERT_EQ(plain.status, 0);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-v", "--version"}, {"/etc/passwd"}, {"*", "?", "[a-z]"}, {"", "--", "-"}}) {
+        Options how;
+        how.input = input;
+        how.args = args;
+        Result r = run(how);
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+}  // namespace
+}  // namespace lolex_test

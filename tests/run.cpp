@@ -146,7 +146,14 @@ Result run(const Options& how) {
         ::close(in_pipe[0]);
         feeder = std::thread([fd = in_pipe[1], &how] {
             // A child that stops reading early must not kill the test.
-            write_all(fd, how.input);
+            if (how.chunk == 0) {
+                write_all(fd, how.input);
+            } else {
+                for (std::size_t at = 0; at < how.input.size(); at += how.chunk) {
+                    write_all(fd, how.input.substr(at, how.chunk));
+                    ::usleep(200);
+                }
+            }
             ::close(fd);
         });
     }

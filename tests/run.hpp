@@ -17,6 +17,10 @@ struct Options {
     std::vector<std::string> args;     // after argv[0]
     long address_space_limit = 0;      // bytes; 0 leaves it alone
     bool ignore_sigpipe = false;
+    std::size_t chunk = 0;             // > 0: feed the pipe in pieces this large,
+                                       // pausing between them, so that reads end
+                                       // at many different places
+
     std::string binary;                // empty: the lolex under test
 };
 

@@ -1,0 +1,80 @@
+// The real scanner against the reference model, on many generated inputs:
+// random bytes mixed with phrases, parts of phrases, comment openers and
+// terminators, blanks, CR, LF and NUL. Output and status must be identical.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "reference.hpp"
+#include "run.hpp"
+
+namespace lolex_test {
+namespace {
+
+const std::vector<std::string> pieces = {
+    "HAI", "KTHXBYE", "VISIBLE", "GIMMEH", "I HAS A", "ITZ", "SUM OF", "DIFF OF", "PRODUKT OF",
+    "QUOSHUNT OF", "MOD OF", "BIGGR OF", "SMALLR OF", "BOTH SAEM", "DIFFRNT", "IM OUTTA YR",
+    "IM IN YR", "BOTH OF", "EITHER OF", "WON OF", "NOT", "O RLY?", "YA RLY", "NO WAI", "MEBBE",
+    "WTF?", "OMG", "OMGWTF", "GTFO", "OIC",
+    "I HAS", "I H", "SUM O", "IM OUTTA", "O RLY", "YA R", "BOTH", "WTF", "OMGW", "DIFF",
+    "BTW", "OBTW", "TLDR", "TLD", "T", "B", "O", "I", "A", "x", "abc", "Zz",
+    "0", "42", "007", " ", "  ", "\t", " \t ", "\n", "\r", "\r\n", "?", "??", "\"", ",", ".",
+    std::string(1, '\0'), "\x80", "\xff", "\xc3\xa9", "%s", "_", "exi", "exits", "Exit",
+};
+
+std::string generate(std::mt19937& rng, std::size_t pieces_wanted, bool with_exit) {
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), coin(0, 9);
+    std::string text;
+    for (std::size_t i = 0; i < pieces_wanted; ++i) {
+        if (coin(rng) == 0)
+            text += static_cast<char>(byte(rng));
+        else
+            text += pieces[pick(rng)];
+    }
+    if (with_exit) text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(rng), " exit ");
+    return text;
+}
+
+void expect_same(const Options& how) {
+    Result r = run(how);
+    const std::string expected = reference::narrate(how.input);
+    ASSERT_EQ(r.out, expected) << "input of " << how.input.size() << " bytes";
+    ASSERT_EQ(r.err, "");
+    ASSERT_EQ(r.status, 0);
+}
+
+TEST(Differential, ShortInputsThroughAPipe) {
+    std::mt19937 rng(20261218);
+    for (int i = 0; i < 1500; ++i) {
+        Options how;
+        how.input = generate(rng, 1 + i % 60, i % 25 == 0);
+        SCOPED_TRACE(testing::Message() << "input #" << i);
+        expect_same(how);
+    }
+}
+
+TEST(Differential, InputsFedInSmallPieces) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i) {
+        Options how;
+        how.input = generate(rng, 300, false);
+        how.chunk = 1 + static_cast<std::size_t>(i % 13);
+        SCOPED_TRACE(testing::Message() << "input #" << i << ", pieces of " << how.chunk);
+        expect_same(how);
+    }
+}
+
+TEST(Differential, InputsLongerThanTheBuffer) {
+    std::mt19937 rng(99);
+    for (int i = 0; i < 40; ++i) {
+        Options how;
+        how.input = generate(rng, 20000, false);
+        how.in = i % 2 ? Stdin::file : Stdin::pipe;
+        SCOPED_TRACE(testing::Message() << "input #" << i);
+        expect_same(how);
+    }
+}
+
+}  // namespace
+}  // namespace lolex_test

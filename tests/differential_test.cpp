@@ -36,8 +36,14 @@ std::string generate(std::mt19937& rng, std::size_t pieces_wanted, bool with_exi
     return text;
 }
 
-void expect_same(const Options& how) {
+// Each input runs through lolex and through a build whose buffer starts at
+// 64 bytes, so that it grows and refills at many more places.
+void expect_same(Options how) {
     Result r = run(how);
+    how.binary = LOLEX_SMALL_BUFFER_BINARY;
+    Result small = run(how);
+    ASSERT_EQ(small.out, r.out);
+    ASSERT_EQ(small.status, r.status);
     const std::string expected = reference::narrate(how.input);
     ASSERT_EQ(r.out, expected) << "input of " << how.input.size() << " bytes";
     ASSERT_EQ(r.err, "");

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace reference {
 
@@ -32,16 +33,24 @@ std::size_t line_comment(Text in, std::size_t at) {
     return none;
 }
 
-// "OBTW", then everything up to and including the first "TLDR" that is
-// followed by LF or by CR LF.
-std::size_t block_comment(Text in, std::size_t at) {
-    if (!starts(in, at, "OBTW")) return none;
-    for (std::size_t i = at + 4; i < in.size(); ++i) {
+// Where the first terminator ("TLDR" followed by LF or by CR LF) that
+// starts at or after each position ends; none where no terminator follows.
+std::vector<std::size_t> terminator_ends(Text in) {
+    std::vector<std::size_t> end(in.size() + 1, none);
+    for (std::size_t i = in.size(); i-- > 0;) {
+        end[i] = end[i + 1];
         if (!starts(in, i, "TLDR")) continue;
-        if (starts(in, i + 4, "\n")) return i + 5 - at;
-        if (starts(in, i + 4, "\r\n")) return i + 6 - at;
+        if (starts(in, i + 4, "\n")) end[i] = i + 5;
+        if (starts(in, i + 4, "\r\n")) end[i] = i + 6;
     }
-    return none;
+    return end;
+}
+
+// "OBTW", then everything up to and including the first terminator.
+std::size_t block_comment(Text in, std::size_t at, const std::vector<std::size_t>& terminator_end) {
+    if (!starts(in, at, "OBTW")) return none;
+    std::size_t end = terminator_end[at + 4];
+    return end == none ? none : end - at;
 }
 
 const std::array<std::pair<Text, Text>, 30> phrases = {{
@@ -83,6 +92,7 @@ enum class Rule { blank, line_comment, block_comment, phrase, exit, word, number
 
 std::string narrate(Text in) {
     std::string out = "Enter String: \n";
+    const std::vector<std::size_t> terminator_end = terminator_ends(in);
     std::size_t at = 0;
     while (at < in.size()) {
         Rule best = Rule::echo;
@@ -98,9 +108,10 @@ std::string narrate(Text in) {
         };
         offer(Rule::blank, in[at] == ' ' || in[at] == '\t' ? 1 : none);
         offer(Rule::line_comment, line_comment(in, at));
-        offer(Rule::block_comment, block_comment(in, at));
+        offer(Rule::block_comment, block_comment(in, at, terminator_end));
         for (const auto& [phrase, what] : phrases)
-            offer(Rule::phrase, starts(in, at, phrase) ? phrase.size() : none, what);
+            if (phrase[0] == in[at])
+                offer(Rule::phrase, starts(in, at, phrase) ? phrase.size() : none, what);
         offer(Rule::exit, starts(in, at, "exit") ? 4 : none);
         offer(Rule::word, run_of(in, at, is_letter));
         offer(Rule::number, run_of(in, at, is_digit));

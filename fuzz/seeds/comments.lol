@@ -1,0 +1,4 @@
+BTW a
+OBTW b
+TLDR
+c TLDR

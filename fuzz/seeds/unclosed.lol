@@ -1,0 +1,3 @@
+OBTW x
+OBTW y
+BTW zBTW w

@@ -34,6 +34,17 @@ std::vector<Case> basic_cases() {
         {"long_word_is_one_report", long_word + "\n", W(long_word) + "\n"},
         {"long_number_is_one_report", std::string(70000, '7'), N(std::string(70000, '7'))},
 
+        // Blanks after a token, and runs of blanks and copied bytes, are
+        // matched several at a time: the narration must not show it.
+        {"many_blanks_after_a_word", "a" + std::string(40, ' ') + "b\t\t\t \n", W("a") + W("b") + "\n"},
+        {"many_blanks_after_a_phrase", "HAI" + std::string(33, '\t') + "HAI", "Program startedProgram started"},
+        {"blank_run_then_phrase", std::string(17, ' ') + "GTFO", "BREAK statement"},
+        {"long_run_of_copied_bytes", std::string(50, '.') + "x" + std::string(33, '\0'),
+         std::string(50, '.') + W("x") + std::string(33, '\0')},
+        {"copied_bytes_with_blanks_between", "( ) ;\t, !", "();,!"},
+        {"long_run_of_carriage_returns", std::string(40, '\r') + "\n", std::string(40, '\r') + "\n"},
+        {"exit_after_many_blanks", std::string(20, ' ') + "exit" + std::string(20, ' ') + "HAI", ""},
+
         // The word "exit" ends the scan; nothing after it is read or copied.
         {"exit_ends_the_scan", "hello exit world\n", W("hello")},
         {"exit_at_the_very_start", "exit\nHAI\n", ""},

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include "run.hpp"
 
@@ -130,6 +133,35 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.err, output_failure + "Broken pipe\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// A read interrupted by a signal is retried, and no byte is lost. The
+// preloaded library gives lolex a handler that lets SIGUSR1 interrupt its
+// blocking reads; the input arrives slowly while the signals rain on it.
+TEST(Interrupts, InterruptedReadsLoseNothing) {
+    std::string input;
+    for (int i = 0; i < 300; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
+    Options how;
+    how.input = input;
+    how.chunk = 97;
+    how.chunk_pause_us = 3000;
+    how.env = {"LD_PRELOAD=" LOLEX_INTERRUPT_PRELOAD, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    how.while_running = [](pid_t pid) {
+        ::usleep(5000);  // let the library install its handler
+        for (int i = 0; i < 400; ++i) {
+            if (::kill(pid, SIGUSR1) != 0) break;
+            ::usleep(250);
+        }
+    };
+    Result r = run(how);
+    Options plain;
+    plain.input = input;
+    const Result expected = run(plain);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.status, 0);
+    int signals = 0;
+    ASSERT_EQ(std::sscanf(r.err.c_str(), "signals: %d", &signals), 1) << r.err;
+    EXPECT_GT(signals, 50) << "the signals must really have arrived";
 }
 
 // The command line is accepted and ignored, whatever it holds.

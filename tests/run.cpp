@@ -103,6 +103,11 @@ Result run(const Options& how) {
     for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (const std::string& setting : how.env) envp.push_back(const_cast<char*>(setting.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = ::fork();
     check(pid >= 0, "fork");
     if (pid == 0) {
@@ -128,7 +133,7 @@ Result run(const Options& how) {
         rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
         ::signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        ::execv(path.c_str(), argv.data());
+        ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
 
@@ -151,16 +156,20 @@ Result run(const Options& how) {
             } else {
                 for (std::size_t at = 0; at < how.input.size(); at += how.chunk) {
                     write_all(fd, how.input.substr(at, how.chunk));
-                    ::usleep(200);
+                    ::usleep(how.chunk_pause_us);
                 }
             }
             ::close(fd);
         });
     }
 
+    std::thread beside;
+    if (how.while_running) beside = std::thread(how.while_running, pid);
+
     Result result;
     drain(out_pipe[0], err_pipe[0], result.out, result.err);
     if (feeder.joinable()) feeder.join();
+    if (beside.joinable()) beside.join();
 
     int wstatus = 0;
     while (::waitpid(pid, &wstatus, 0) < 0) check(errno == EINTR, "waitpid");

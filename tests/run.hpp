@@ -2,8 +2,11 @@
 // standard input and collects exactly what it writes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace lolex_test {
 
@@ -20,8 +23,12 @@ struct Options {
     std::size_t chunk = 0;             // > 0: feed the pipe in pieces this large,
                                        // pausing between them, so that reads end
                                        // at many different places
+    unsigned chunk_pause_us = 200;     // the pause between pieces
 
     std::string binary;                // empty: the lolex under test
+    std::vector<std::string> env;      // NAME=value, added to the child's environment
+    std::function<void(pid_t)> while_running;  // runs in a thread beside the child
+
 };
 
 struct Result {

@@ -1,0 +1,94 @@
+// The manual page and the README tell the truth: the manual formats without
+// a warning, and the phrase tables of both are what the program prints.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <utility>
+
+#include "run.hpp"
+
+namespace lolex_test {
+namespace {
+
+using Table = std::vector<std::pair<std::string, std::string>>;
+
+const std::string source_dir = LOLEX_SOURCE_DIR;
+const std::string man_page = source_dir + "/man/lolex.1";
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Result shell(const std::string& script, const std::string& arg) {
+    Options how;
+    how.binary = "/bin/sh";
+    how.args = {"-c", script, "sh", arg};
+    return run(how);
+}
+
+// Every phrase of a table, each on a line of its own, must be narrated as the
+// description beside it.
+void expect_program_agrees(const Table& table) {
+    ASSERT_EQ(table.size(), 30u);
+    std::string input, expected = "Enter String: \n";
+    for (const auto& [phrase, description] : table) {
+        input += phrase + "\n";
+        expected += description + "\n";
+    }
+    EXPECT_EQ(run(input).out, expected);
+}
+
+TEST(ManPage, FormatsWithoutWarnings) {
+    Result r = shell("groff -man -ww -z \"$1\"", man_page);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ManPage, ShowsWithMan) {
+    Result r = shell("MANWIDTH=80 man -l -P cat \"$1\"", man_page);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "PHRASES", "COMMENTS",
+                                "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES", "NOTES"})
+        EXPECT_NE(r.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+}
+
+TEST(ManPage, PhrasesAreWhatTheProgramPrints) {
+    const auto lines = lines_of(man_page);
+    Table table;
+    bool in_phrases = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind(".SH", 0) == 0) in_phrases = lines[i] == ".SH PHRASES";
+        if (in_phrases && lines[i].rfind(".B ", 0) == 0 && lines[i - 1].rfind(".TP", 0) == 0)
+            table.emplace_back(lines[i].substr(3), lines[i + 1]);
+    }
+    expect_program_agrees(table);
+}
+
+TEST(ManPage, DiagnosticsListEveryMessage) {
+    std::ifstream in(man_page);
+    std::stringstream all;
+    all << in.rdbuf();
+    for (const char* message : {"input in flex scanner failed",
+                                "fatal error \\- scanner input buffer overflow",
+                                "out of dynamic memory in yy_create_buffer()",
+                                "fatal error \\- standard output could not be written: "})
+        EXPECT_NE(all.str().find(message), std::string::npos) << message;
+}
+
+TEST(Readme, PhraseTableIsWhatTheProgramPrints) {
+    const std::regex row(R"(^\| `([A-Z ?]+)` \| ([^|]+) \|$)");
+    Table table;
+    for (const std::string& line : lines_of(source_dir + "/README.md")) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) table.emplace_back(m[1], m[2]);
+    }
+    expect_program_agrees(table);
+}
+
+}  // namespace
+}  // namespace lolex_test

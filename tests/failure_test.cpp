@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -135,6 +137,17 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     EXPECT_EQ(r.status, 2);
 }
 
+// Whether the process has a handler for SIGUSR1 (its SigCgt mask).
+bool catches_sigusr1(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (SIGUSR1 - 1)) & 1u;
+    }
+    return false;
+}
+
 // A read interrupted by a signal is retried, and no byte is lost. The
 // preloaded library gives lolex a handler that lets SIGUSR1 interrupt its
 // blocking reads; the input arrives slowly while the signals rain on it.
@@ -147,7 +160,8 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     how.chunk_pause_us = 3000;
     how.env = {"LD_PRELOAD=" LOLEX_INTERRUPT_PRELOAD, "ASAN_OPTIONS=verify_asan_link_order=0"};
     how.while_running = [](pid_t pid) {
-        ::usleep(5000);  // let the library install its handler
+        // The first signal must not come before the handler is in place.
+        for (int i = 0; i < 2000 && !catches_sigusr1(pid); ++i) ::usleep(1000);
         for (int i = 0; i < 400; ++i) {
             if (::kill(pid, SIGUSR1) != 0) break;
             ::usleep(250);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -158,7 +159,10 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     how.input = input;
     how.chunk = 97;
     how.chunk_pause_us = 3000;
-    how.env = {"LD_PRELOAD=" LOLEX_INTERRUPT_PRELOAD, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    // Under AddressSanitizer the preloaded library may come first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    how.env = {"LD_PRELOAD=" LOLEX_INTERRUPT_PRELOAD,
+               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     how.while_running = [](pid_t pid) {
         // The first signal must not come before the handler is in place.
         for (int i = 0; i < 2000 && !catches_sigusr1(pid); ++i) ::usleep(1000);

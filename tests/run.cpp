@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -103,8 +104,15 @@ Result run(const Options& how) {
     for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The environment, with each of how.env in place of a setting of the same name.
     std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view setting(*e);
+        bool replaced = false;
+        for (const std::string& extra : how.env)
+            replaced = replaced || setting.substr(0, setting.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+        if (!replaced) envp.push_back(*e);
+    }
     for (const std::string& setting : how.env) envp.push_back(const_cast<char*>(setting.c_str()));
     envp.push_back(nullptr);
 

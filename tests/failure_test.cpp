@@ -85,31 +85,28 @@ TEST(BufferOverflow, MatchThatFitsTheLargestBuffer) {
 // Output that cannot be written is a failure, not a success.
 const std::string output_failure = "fatal error - standard output could not be written: ";
 
-TEST(WriteFailure, DeviceFull) {
+// Runs lolex with `input` and an output that cannot take it.
+void expect_write_failure(const std::string& input, Stdout out, const std::string& reason) {
     Options how;
-    how.input = "HAI\n";
-    how.out = Stdout::dev_full;
+    how.input = input;
+    how.out = out;
     Result r = run(how);
-    EXPECT_EQ(r.err, output_failure + "No space left on device\n");
+    EXPECT_EQ(r.err, output_failure + reason + "\n");
     EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal, 0);
+}
+
+TEST(WriteFailure, DeviceFull) {
+    expect_write_failure("HAI\n", Stdout::dev_full, "No space left on device");
 }
 
 TEST(WriteFailure, DeviceFullWithLargeOutput) {
-    Options how;
-    how.input = std::string(1 << 20, 'a') + std::string(300000, '\n');
-    how.out = Stdout::dev_full;
-    Result r = run(how);
-    EXPECT_EQ(r.err, output_failure + "No space left on device\n");
-    EXPECT_EQ(r.status, 2);
+    expect_write_failure(std::string(1 << 20, 'a') + std::string(300000, '\n'), Stdout::dev_full,
+                         "No space left on device");
 }
 
 TEST(WriteFailure, StandardOutputClosed) {
-    Options how;
-    how.input = "HAI\n";
-    how.out = Stdout::closed;
-    Result r = run(how);
-    EXPECT_EQ(r.err, output_failure + "Bad file descriptor\n");
-    EXPECT_EQ(r.status, 2);
+    expect_write_failure("HAI\n", Stdout::closed, "Bad file descriptor");
 }
 
 std::string many_lines() {

@@ -90,5 +90,21 @@ TEST(Readme, PhraseTableIsWhatTheProgramPrints) {
     expect_program_agrees(table);
 }
 
+TEST(Readme, SampleSessionIsWhatTheProgramPrints) {
+    const std::string command = "$ build/default/lolex < examples/hello.lol";
+    std::string shown;
+    bool in_session = false;
+    for (const std::string& line : lines_of(source_dir + "/README.md")) {
+        if (in_session && line.rfind("```", 0) == 0) break;
+        if (in_session) shown += line + "\n";
+        if (line == command) in_session = true;
+    }
+    ASSERT_TRUE(in_session) << "the README shows no session";
+    std::ifstream program(source_dir + "/examples/hello.lol", std::ios::binary);
+    std::stringstream text;
+    text << program.rdbuf();
+    EXPECT_EQ(run(text.str()).out, shown);
+}
+
 }  // namespace
 }  // namespace lolex_test

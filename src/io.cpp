@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace lolex {
@@ -33,6 +34,15 @@ bool output_failed = false;
     fatal(message.c_str());
 }
 
+// Waits until `fd` is ready for `events`: a descriptor that another program
+// left non-blocking is waited on as if it were blocking.
+bool wait_for(int fd, short events) {
+    pollfd p{fd, events, 0};
+    while (::poll(&p, 1, -1) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
 void deliver(const char* data, std::size_t size) {
     if (size == 0) return;
     errno = 0;
@@ -44,7 +54,10 @@ void deliver(const char* data, std::size_t size) {
 long read_stdin(char* into, std::size_t room) {
     for (;;) {
         ssize_t got = ::read(STDIN_FILENO, into, room);
-        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+        if (got >= 0) return static_cast<long>(got);
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDIN_FILENO, POLLIN)) continue;
+        return -1;
     }
 }
 
@@ -53,6 +66,8 @@ bool write_stdout(const char* data, std::size_t size) {
         ssize_t done = ::write(STDOUT_FILENO, data, size);
         if (done < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDOUT_FILENO, POLLOUT))
+                continue;
             return false;
         }
         if (done == 0) {  // should not happen for a write of a positive size

@@ -179,6 +179,25 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     EXPECT_GT(signals, 50) << "the signals must really have arrived";
 }
 
+// Descriptors left non-blocking by another program are waited on: slow
+// input and a full output pipe neither fail nor lose a byte.
+TEST(NonBlocking, DescriptorsAreWaitedOn) {
+    std::string input;
+    for (int i = 0; i < 20000; ++i) input += "VISIBLE SUM OF x AN " + std::to_string(i) + "\n";
+    Options plain;
+    plain.input = input;
+    const Result expected = run(plain);
+    Options how;
+    how.input = input;
+    how.non_blocking = true;
+    how.chunk = 4096;
+    how.chunk_pause_us = 500;
+    Result r = run(how);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == expected.out) << "the narration differs";
+}
+
 // The command line is accepted and ignored, whatever it holds.
 TEST(CommandLine, ArgumentsAreIgnored) {
     const std::string input = "HAI\nVISIBLE \"x\"\n";

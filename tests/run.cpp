@@ -133,6 +133,10 @@ Result run(const Options& how) {
             case Stdout::closed: ::close(1); break;
         }
         ::dup2(err_pipe[1], 2);
+        if (how.non_blocking) {
+            ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
+            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+        }
         if (how.address_space_limit > 0) {
             rlimit limit{static_cast<rlim_t>(how.address_space_limit),
                          static_cast<rlim_t>(how.address_space_limit)};

@@ -20,6 +20,7 @@ struct Options {
     std::vector<std::string> args;     // after argv[0]
     long address_space_limit = 0;      // bytes; 0 leaves it alone
     bool ignore_sigpipe = false;
+    bool non_blocking = false;         // standard input and output left O_NONBLOCK
     std::size_t chunk = 0;             // > 0: feed the pipe in pieces this large,
                                        // pausing between them, so that reads end
                                        // at many different places

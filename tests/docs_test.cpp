@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -80,13 +80,25 @@ TEST(ManPage, DiagnosticsListEveryMessage) {
         EXPECT_NE(all.str().find(message), std::string::npos) << message;
 }
 
+// A row "| `PHRASE` | description |" whose phrase is capitals, spaces and
+// question marks; nothing for any other line.
+std::optional<std::pair<std::string, std::string>> phrase_row(const std::string& line) {
+    const std::string open = "| `", middle = "` | ", close = " |";
+    if (line.rfind(open, 0) != 0 || line.size() < open.size() + close.size()) return std::nullopt;
+    if (line.compare(line.size() - close.size(), close.size(), close) != 0) return std::nullopt;
+    const std::size_t split = line.find(middle);
+    if (split == std::string::npos) return std::nullopt;
+    std::string phrase = line.substr(open.size(), split - open.size());
+    std::string description = line.substr(split + middle.size(),
+                                          line.size() - close.size() - split - middle.size());
+    if (phrase.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ?") != std::string::npos) return std::nullopt;
+    return std::make_pair(phrase, description);
+}
+
 TEST(Readme, PhraseTableIsWhatTheProgramPrints) {
-    const std::regex row(R"(^\| `([A-Z ?]+)` \| ([^|]+) \|$)");
     Table table;
-    for (const std::string& line : lines_of(source_dir + "/README.md")) {
-        std::smatch m;
-        if (std::regex_match(line, m, row)) table.emplace_back(m[1], m[2]);
-    }
+    for (const std::string& line : lines_of(source_dir + "/README.md"))
+        if (auto row = phrase_row(line)) table.push_back(*row);
     expect_program_agrees(table);
 }
 

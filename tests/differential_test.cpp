@@ -3,38 +3,12 @@
 // terminators, blanks, CR, LF and NUL. Output and status must be identical.
 #include <gtest/gtest.h>
 
-#include <random>
-
+#include "generator.hpp"
 #include "reference.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
 namespace {
-
-const std::vector<std::string> pieces = {
-    "HAI", "KTHXBYE", "VISIBLE", "GIMMEH", "I HAS A", "ITZ", "SUM OF", "DIFF OF", "PRODUKT OF",
-    "QUOSHUNT OF", "MOD OF", "BIGGR OF", "SMALLR OF", "BOTH SAEM", "DIFFRNT", "IM OUTTA YR",
-    "IM IN YR", "BOTH OF", "EITHER OF", "WON OF", "NOT", "O RLY?", "YA RLY", "NO WAI", "MEBBE",
-    "WTF?", "OMG", "OMGWTF", "GTFO", "OIC",
-    "I HAS", "I H", "SUM O", "IM OUTTA", "O RLY", "YA R", "BOTH", "WTF", "OMGW", "DIFF",
-    "BTW", "OBTW", "TLDR", "TLD", "T", "B", "O", "I", "A", "x", "abc", "Zz",
-    "0", "42", "007", " ", "  ", "\t", " \t ", "\n", "\r", "\r\n", "?", "??", "\"", ",", ".",
-    std::string(1, '\0'), "\x80", "\xff", "\xc3\xa9", "%s", "_", "exi", "exits", "Exit",
-};
-
-std::string generate(std::mt19937& rng, std::size_t pieces_wanted, bool with_exit) {
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-    std::uniform_int_distribution<int> byte(0, 255), coin(0, 9);
-    std::string text;
-    for (std::size_t i = 0; i < pieces_wanted; ++i) {
-        if (coin(rng) == 0)
-            text += static_cast<char>(byte(rng));
-        else
-            text += pieces[pick(rng)];
-    }
-    if (with_exit) text.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(rng), " exit ");
-    return text;
-}
 
 // Each input runs through lolex and through a build whose buffer starts at
 // 64 bytes, so that it grows and refills at many more places.

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "run.hpp"
@@ -70,14 +69,12 @@ TEST(ManPage, PhrasesAreWhatTheProgramPrints) {
 }
 
 TEST(ManPage, DiagnosticsListEveryMessage) {
-    std::ifstream in(man_page);
-    std::stringstream all;
-    all << in.rdbuf();
+    const std::string page = read_file(man_page);
     for (const char* message : {"input in flex scanner failed",
                                 "fatal error \\- scanner input buffer overflow",
                                 "out of dynamic memory in yy_create_buffer()",
                                 "fatal error \\- standard output could not be written: "})
-        EXPECT_NE(all.str().find(message), std::string::npos) << message;
+        EXPECT_NE(page.find(message), std::string::npos) << message;
 }
 
 // A row "| `PHRASE` | description |" whose phrase is capitals, spaces and
@@ -112,10 +109,7 @@ TEST(Readme, SampleSessionIsWhatTheProgramPrints) {
         if (line == command) in_session = true;
     }
     ASSERT_TRUE(in_session) << "the README shows no session";
-    std::ifstream program(source_dir + "/examples/hello.lol", std::ios::binary);
-    std::stringstream text;
-    text << program.rdbuf();
-    EXPECT_EQ(run(text.str()).out, shown);
+    EXPECT_EQ(run(read_file(source_dir + "/examples/hello.lol")).out, shown);
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // says, so the examples can never drift from the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "reference.hpp"
 #include "run.hpp"
@@ -13,13 +12,6 @@ namespace lolex_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::vector<fs::path> example_programs() {
     std::vector<fs::path> programs;
@@ -40,12 +32,12 @@ TEST(Examples, EachIsNarratedAsItsOutFileSays) {
         expected.replace_extension(".out");
         ASSERT_TRUE(fs::exists(expected)) << expected;
         Options how;
-        how.input = slurp(program);
+        how.input = read_file(program);
         how.in = Stdin::file;
         Result r = run(how);
-        EXPECT_EQ(r.out, slurp(expected)) << program;
+        EXPECT_EQ(r.out, read_file(expected)) << program;
         EXPECT_EQ(r.status, 0) << program;
-        EXPECT_EQ(reference::narrate(how.input), slurp(expected)) << program;
+        EXPECT_EQ(reference::narrate(how.input), read_file(expected)) << program;
     }
 }
 

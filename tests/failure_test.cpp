@@ -17,23 +17,19 @@ namespace {
 
 const std::string prompt = "Enter String: \n";
 
-TEST(ReadFailure, DirectoryAsStandardInput) {
+// Runs lolex with a standard input that cannot be read.
+void expect_read_failure(Stdin in) {
     Options how;
-    how.in = Stdin::directory;
+    how.in = in;
     Result r = run(how);
     EXPECT_EQ(r.err, "input in flex scanner failed\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, prompt);
 }
 
-TEST(ReadFailure, StandardInputClosed) {
-    Options how;
-    how.in = Stdin::closed;
-    Result r = run(how);
-    EXPECT_EQ(r.err, "input in flex scanner failed\n");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, prompt);
-}
+TEST(ReadFailure, DirectoryAsStandardInput) { expect_read_failure(Stdin::directory); }
+
+TEST(ReadFailure, StandardInputClosed) { expect_read_failure(Stdin::closed); }
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool under_asan = true;

@@ -47,4 +47,7 @@ Result run(const std::string& input);
 // The path of the binary under test.
 std::string binary_path();
 
+// The bytes of the file at `path`; empty if it cannot be read.
+std::string read_file(const std::string& path);
+
 }  // namespace lolex_test

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -107,13 +108,12 @@ public:
                 pid_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            std_this_thread_sleep();
+            std::this_thread::sleep_for(10ms);
         }
         return -1;
     }
 
 private:
-    static void std_this_thread_sleep() { ::usleep(10000); }
     pid_t pid_ = -1;
     int master_ = -1;
     int output_ = -1;

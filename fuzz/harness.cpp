@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io.hpp"
+#include "refill.hpp"
 
 int yylex();
 int yylex_destroy();
@@ -13,14 +14,16 @@ namespace harness {
 namespace {
 
 std::string_view pending_input;
-std::size_t chunk = 1;
+std::size_t chunk = 1;  // or lines
 std::string output;
 
 long from_memory(char* into, std::size_t room) {
-    std::size_t n = std::min({room, chunk, pending_input.size()});
-    std::memcpy(into, pending_input.data(), n);
-    pending_input.remove_prefix(n);
-    return static_cast<long>(n);
+    std::string_view next = pending_input.substr(0, chunk == lines ? room : std::min(room, chunk));
+    if (const std::size_t line_feed = next.find('\n'); chunk == lines && line_feed != std::string_view::npos)
+        next = next.substr(0, line_feed + 1);
+    std::memcpy(into, next.data(), next.size());
+    pending_input.remove_prefix(next.size());
+    return static_cast<long>(next.size());
 }
 
 bool to_memory(const char* data, std::size_t size) {
@@ -32,10 +35,11 @@ bool to_memory(const char* data, std::size_t size) {
 
 std::string scan(std::string_view input, std::size_t read_size) {
     pending_input = input;
-    chunk = std::max<std::size_t>(read_size, 1);
+    chunk = read_size;
     output.clear();
     lolex::reset();
-    lolex::use_source(from_memory, false);
+    lolex::rescanned_bytes = 0;
+    lolex::use_source(from_memory);
     lolex::use_sink(to_memory);
 
     lolex::put("Enter String: \n");

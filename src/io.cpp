@@ -20,7 +20,6 @@ namespace {
 
 Source current_source = read_stdin;
 Sink current_sink = write_stdout;
-int interactive = -1;  // -1: not yet known
 bool input_ended = false;
 bool output_failed = false;
 
@@ -80,10 +79,7 @@ bool write_stdout(const char* data, std::size_t size) {
     return true;
 }
 
-void use_source(Source source, bool is_interactive) {
-    current_source = source;
-    interactive = is_interactive ? 1 : 0;
-}
+void use_source(Source source) { current_source = source; }
 
 void use_sink(Sink sink) { current_sink = sink; }
 
@@ -116,24 +112,13 @@ void fatal(const char* message) {
     std::exit(2);
 }
 
-bool input_is_interactive() {
-    if (interactive < 0) interactive = ::isatty(STDIN_FILENO) == 1 ? 1 : 0;
-    return interactive == 1;
-}
-
-std::size_t read_input(char* into, std::size_t room, std::size_t want) {
-    std::size_t got = 0;
-    while (!input_ended && got < want && got < room) {
-        flush();  // whoever reads our output sees everything up to here
-        long n = current_source(into + got, room - got);
-        if (n < 0) fatal("input in flex scanner failed");
-        if (n == 0) {
-            input_ended = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
+std::size_t read_input(char* into, std::size_t room) {
+    if (input_ended) return 0;
+    flush();  // whoever reads our output sees everything up to here
+    const long n = current_source(into, room);
+    if (n < 0) fatal("input in flex scanner failed");
+    if (n == 0) input_ended = true;
+    return static_cast<std::size_t>(n);
 }
 
 void reset() {

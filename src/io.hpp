@@ -18,7 +18,7 @@ using Sink = bool (*)(const char* data, std::size_t size);
 long read_stdin(char* into, std::size_t room);
 bool write_stdout(const char* data, std::size_t size);
 
-void use_source(Source source, bool interactive);
+void use_source(Source source);
 void use_sink(Sink sink);
 
 // Ends the process with status 2 after writing `message` and a line feed to
@@ -75,14 +75,12 @@ void flush();
 
 // ---- Input --------------------------------------------------------------
 
-// Reads into `into`, at most `room` bytes, and at least `want` of them
-// unless the input ends first. Returns the number of bytes read; 0 means the
-// end of input, after which the source is never asked again. Output is
-// flushed before the source may block. A read error is fatal.
-std::size_t read_input(char* into, std::size_t room, std::size_t want);
-
-// True when the input is a terminal, read one line at a time.
-bool input_is_interactive();
+// One read into `into` of at most `room` bytes, as many as the source has
+// ready (a terminal gives a line at a time). Returns the number of bytes
+// read; 0 means the end of input, after which the source is never asked
+// again. Output is flushed before the source may block. A read error is
+// fatal.
+std::size_t read_input(char* into, std::size_t room);
 
 // Forgets the end of input and drops buffered output: a fresh start for
 // harnesses that run the scanner more than once in one process.

@@ -10,6 +10,7 @@
 #include "generator.hpp"
 #include "harness.hpp"
 #include "reference.hpp"
+#include "refill.hpp"
 
 namespace lolex_test {
 namespace {
@@ -38,6 +39,45 @@ TEST(InProcess, GeneratedInputsMatchTheReferenceModel) {
         if (harness::scan(input, read_size) != expected) {
             FAIL() << "input #" << i << " in reads of " << read_size << ": \"" << escaped(input) << "\"";
         }
+    }
+}
+
+// Long tokens arriving in many reads: the scanner rescans the pending text
+// after every refill that hands bytes back, so those rescans must stay in
+// proportion to the input however the reads fall. Handing back every line of
+// a pasted block comment would rescan it about (size / 80) / 2 times.
+struct LongInput {
+    const char* name;
+    std::string input;
+    std::size_t read_size;
+};
+
+std::string lines_of_80(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += std::string(79, static_cast<char>('a' + i % 26)) + "\n";
+    return text;
+}
+
+TEST(InProcess, RescansStayInProportionToTheInput) {
+    const std::string body = lines_of_80(2500);  // 200 KB
+    const std::string line_comment = "BTW " + std::string(200000, 'c') + "\n";
+    const std::string spaced_comment = "BTW" + std::string(50000, ' ') + "x" + std::string(50000, '\t') + "\r\n";
+    const std::vector<LongInput> inputs = {
+        {"block comment pasted line by line", "HAI\nOBTW\n" + body + "TLDR\nKTHXBYE\n", harness::lines},
+        {"unclosed block comment pasted line by line", "HAI\nOBTW\n" + body, harness::lines},
+        {"block comment in 4 KiB reads", "OBTW " + body + " TLDR\n", 4096},
+        {"block comment with its terminator split", "OBTW " + body + "TLDR\r\n", 3},
+        {"line comment in 4 KiB reads", line_comment + "HAI\n", 4096},
+        {"line comment of blanks in 1-byte reads", spaced_comment, 1},
+        {"word in 4 KiB reads", std::string(200000, 'w') + "\nHAI\n", 4096},
+        {"number in 7-byte reads", std::string(200000, '9') + " x\n", 7},
+        {"unclosed line comments", std::string(100000, ' ') + "BTW " + std::string(100000, 'x'), 61},
+        {"program text pasted line by line", body + "I HAS A x ITZ 5\n" + body, harness::lines},
+    };
+    for (const LongInput& t : inputs) {
+        SCOPED_TRACE(t.name);
+        ASSERT_EQ(harness::scan(t.input, t.read_size), reference::narrate(t.input));
+        EXPECT_LE(lolex::rescanned_bytes, 3 * t.input.size());
     }
 }
 

@@ -1,0 +1,78 @@
+#include "refill.hpp"
+
+namespace lolex {
+
+namespace {
+
+bool is_letter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+bool ends_with(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+template <typename Predicate> bool any_of(std::string_view text, Predicate p) {
+    for (char c : text)
+        if (p(static_cast<unsigned char>(c))) return true;
+    return false;
+}
+
+// A match in progress that starts with a letter and is at least this long is
+// a word, a line comment or a block comment: every phrase, with the blank
+// that it may take, is shorter.
+constexpr std::size_t long_pending = 16;
+
+// "TLDR" and a line break, whole within `text`.
+bool terminator_in(std::string_view text) {
+    for (auto at = text.find("TLDR"); at != std::string_view::npos; at = text.find("TLDR", at + 1)) {
+        const std::string_view after = text.substr(at + 4);
+        if (starts_with(after, "\n") || starts_with(after, "\r\n")) return true;
+    }
+    return false;
+}
+
+// A terminator within `fresh`, or one that begins in `pending` and ends in
+// `fresh`.
+bool terminator_reached(std::string_view pending, std::string_view fresh) {
+    if (terminator_in(fresh)) return true;
+    constexpr std::size_t edge = 5;  // "TLDR\r" before, "\n" after, at the most
+    char joined[2 * edge];
+    const std::string_view before = pending.substr(pending.size() < edge ? 0 : pending.size() - edge);
+    const std::string_view after = fresh.substr(0, edge);
+    before.copy(joined, before.size());
+    after.copy(joined + before.size(), after.size());
+    return terminator_in(std::string_view(joined, before.size() + after.size()));
+}
+
+}  // namespace
+
+bool hand_over(std::string_view pending, std::string_view fresh, bool input_ended, Openers open) {
+    if (input_ended || pending.empty()) return true;
+    const auto first = static_cast<unsigned char>(pending.front());
+    const bool after_blank = is_blank(pending.back());
+    // A run of digits, and the blank it may take: ends at any other byte.
+    if (is_digit(first))
+        return after_blank || any_of(fresh, [](unsigned char c) { return !is_digit(c); });
+    // The match can only go on to the first terminator.
+    if (open.block && starts_with(pending, "OBTW")) return terminator_reached(pending, fresh);
+    // The match goes on to the end of the line; a carriage return ends it,
+    // whatever follows, unless a line feed follows.
+    if (open.line && starts_with(pending, "BTW"))
+        return pending.back() == '\r' || any_of(fresh, [](unsigned char c) { return c == '\r' || c == '\n'; });
+    // A run of letters, and the blank it may take: ends at any other byte.
+    if (is_letter(first) && pending.size() >= long_pending)
+        return after_blank || any_of(fresh, [](unsigned char c) { return !is_letter(c); });
+    // Anything else is short: rescanning it costs less than waiting would.
+    return true;
+}
+
+bool complete_token(std::string_view pending) {
+    if (pending.empty() || pending.back() != '\n') return false;
+    return pending.size() == 1                                  // a line feed
+        || starts_with(pending, "BTW")                          // a line comment
+        || (starts_with(pending, "OBTW") && (ends_with(pending, "TLDR\n") || ends_with(pending, "TLDR\r\n")));
+}
+
+}  // namespace lolex

@@ -1,0 +1,202 @@
+// lolex driven over pipes by another program, line by line: the program
+// writes a line, keeps the pipe open and waits for the narration. Each line
+// must be narrated from the bytes already written, however long its token
+// and however the writes fall, without waiting for more input.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cases.hpp"
+#include "run.hpp"
+
+namespace lolex_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string prompt = "Enter String: \n";
+
+// lolex with a pipe on each standard stream; its input stays open until
+// close_input().
+class Coprocess {
+public:
+    Coprocess() {
+        ::signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            const std::string path = binary_path();
+            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        input_ = in[1];
+        output_ = out[0];
+        errors_ = err[0];
+    }
+
+    ~Coprocess() {
+        close_input();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(output_);
+        ::close(errors_);
+    }
+
+    // Writes `bytes` in writes of `piece` bytes (all at once if 0), pausing
+    // between them so that lolex reads them one by one, and reads what lolex
+    // writes meanwhile.
+    void send(const std::string& bytes, std::size_t piece = 0) {
+        const std::size_t step = piece == 0 ? bytes.size() : piece;
+        for (std::size_t at = 0; at < bytes.size(); at += step) {
+            const std::string part = bytes.substr(at, step);
+            for (std::size_t done = 0; done < part.size();) {
+                pollfd fds[2] = {{input_, POLLOUT, 0}, {output_, POLLIN, 0}};
+                ::poll(fds, 2, 1000);
+                if (fds[1].revents != 0) take_output();
+                if (fds[0].revents & POLLOUT) {
+                    const ssize_t n = ::write(input_, part.data() + done, part.size() - done);
+                    if (n < 0 && errno != EINTR && errno != EAGAIN) throw std::runtime_error("write");
+                    if (n > 0) done += static_cast<std::size_t>(n);
+                }
+            }
+            drain_for(1ms);
+        }
+    }
+
+    // Everything written so far, once it has grown to at least `size` bytes
+    // or a few seconds have passed.
+    const std::string& output_of_size(std::size_t size) {
+        const auto deadline = Clock::now() + 10s;
+        while (got_.size() < size && Clock::now() < deadline) drain_for(20ms);
+        return got_;
+    }
+
+    void close_input() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+
+    // The exit status once lolex has ended, with all it wrote on standard
+    // error; -1 if it did not end within a few seconds.
+    int wait(std::string& errors) {
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline) {
+            drain_for(20ms);
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                drain_for(20ms);
+                char chunk[4096];
+                for (ssize_t n; (n = ::read(errors_, chunk, sizeof chunk)) > 0;)
+                    errors.append(chunk, static_cast<std::size_t>(n));
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+
+private:
+    void take_output() {
+        char chunk[65536];
+        const ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n > 0) got_.append(chunk, static_cast<std::size_t>(n));
+    }
+
+    void drain_for(std::chrono::milliseconds quiet) {
+        pollfd p{output_, POLLIN, 0};
+        while (::poll(&p, 1, static_cast<int>(quiet.count())) > 0 && (p.revents & POLLIN)) take_output();
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
+    std::string got_;
+};
+
+struct Line {
+    std::string name;
+    std::string input;      // one line, or a block comment of many
+    std::string narration;
+    std::size_t piece;      // the size of each write; 0 for one write
+};
+
+void PrintTo(const Line& line, std::ostream* os) { *os << line.name; }
+
+std::string block_comment(std::size_t size) {
+    std::string text = "OBTW\n";
+    while (text.size() + 80 < size) text += std::string(79, 'b') + "\n";
+    return text + "TLDR\n";
+}
+
+std::vector<Line> lines() {
+    std::vector<Line> all;
+    for (std::size_t size : {20000, 300000}) {
+        const std::string tag = std::to_string(size / 1000) + "kb";
+        const std::string comment = "BTW " + std::string(size, 'c') + "\n";
+        const std::string word(size, 'w');
+        const std::string block = block_comment(size);
+        for (std::size_t piece : {0, 4096}) {
+            const std::string how = piece == 0 ? "_in_one_write" : "_in_4k_writes";
+            all.push_back({"line_comment_" + tag + how, comment, "Single line comments " + comment, piece});
+            all.push_back({"word_" + tag + how, word + "\n", W(word) + "\n", piece});
+            all.push_back({"block_comment_" + tag + how, block, "Multiple line comments " + block, piece});
+        }
+    }
+    // Tokens that end just past the first 16 KiB that the scanner reads.
+    const std::string comment_past_buffer = "BTW " + std::string(16381, 'c') + "\n";
+    all.push_back({"line_comment_past_the_first_buffer", comment_past_buffer,
+                   "Single line comments " + comment_past_buffer, 0});
+    all.push_back({"word_past_the_first_buffer", std::string(16383, 'w') + "\n", W(std::string(16383, 'w')) + "\n", 0});
+    const std::string block = block_comment(16500);
+    all.push_back({"block_comment_past_the_first_buffer", block, "Multiple line comments " + block, 0});
+    const std::string comment_in_two = "BTW " + std::string(4996, 'c') + "\n";
+    all.push_back({"line_comment_in_two_writes", comment_in_two, "Single line comments " + comment_in_two, 4096});
+    return all;
+}
+
+class Pipes : public testing::TestWithParam<Line> {};
+
+TEST_P(Pipes, EachLineIsNarratedWithoutFurtherInput) {
+    const Line& line = GetParam();
+    Coprocess lolex;
+    ASSERT_EQ(lolex.output_of_size(prompt.size()), prompt);  // it is reading now
+    lolex.send(line.input, line.piece);
+    lolex.send("HAI\n");
+    const std::string expected = prompt + line.narration + "Program started\n";
+    const std::string& got = lolex.output_of_size(expected.size());
+    EXPECT_EQ(got.size(), expected.size()) << "narration still due with the pipe open";
+    EXPECT_TRUE(got == expected) << "the narration differs";
+    lolex.close_input();
+    std::string errors;
+    EXPECT_EQ(lolex.wait(errors), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(lolex.output_of_size(0).size(), expected.size()) << "nothing more after the end of input";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineByLine, Pipes, testing::ValuesIn(lines()),
+                         [](const testing::TestParamInfo<Line>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace lolex_test

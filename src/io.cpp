@@ -121,6 +121,12 @@ std::size_t read_input(char* into, std::size_t room) {
     return static_cast<std::size_t>(n);
 }
 
+void leave_unread(std::size_t count) {
+    // A pipe or a terminal cannot seek; what was read from it is gone.
+    if (current_source == read_stdin && count > 0)
+        ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+}
+
 void reset() {
     input_ended = false;
     output_failed = false;

@@ -82,6 +82,10 @@ void flush();
 // fatal.
 std::size_t read_input(char* into, std::size_t room);
 
+// Gives the last `count` bytes read back to standard input where it can
+// seek (a regular file), so that whoever reads it next starts with them.
+void leave_unread(std::size_t count);
+
 // Forgets the end of input and drops buffered output: a fresh start for
 // harnesses that run the scanner more than once in one process.
 void reset();

@@ -49,6 +49,42 @@ INSTANTIATE_TEST_SUITE_P(Basic, Narration, testing::ValuesIn(with_both_inputs(ba
 INSTANTIATE_TEST_SUITE_P(Phrases, Narration, testing::ValuesIn(with_both_inputs(phrase_cases())), name_of);
 INSTANTIATE_TEST_SUITE_P(Comments, Narration, testing::ValuesIn(with_both_inputs(comment_cases())), name_of);
 
+// "exit" ends the scan; from a file, what follows the word stays unread for
+// whoever reads standard input next, as with `{ lolex; cat; } < file`.
+struct Rest {
+    const char* name;
+    std::string input;
+    std::string narration;  // after the prompt line
+    std::string rest;       // what the next reader gets
+};
+
+TEST(Exit, LeavesTheRestOfAFileToTheNextReader) {
+    const std::string program = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i) text += "VISIBLE x" + std::to_string(i) + "\n";
+        return text;
+    }();
+    std::string narrated_program;
+    for (int i = 0; i < 5000; ++i) narrated_program += "Printing a variable to output" + W("x") + N(std::to_string(i)) + "\n";
+    const std::vector<Rest> cases = {
+        {"after_a_phrase", "HAI exit REST\n", "Program started", " REST\n"},
+        {"at_the_end", "exit", "", ""},
+        {"before_a_line_feed", "exit\n", "", "\n"},
+        {"after_a_comment", "BTW exit\nexit5x", "Single line comments BTW exit\n", "5x"},
+        {"deep_in_a_long_file", program + "exit " + program, narrated_program, " " + program},
+    };
+    for (const Rest& c : cases) {
+        Options how;
+        how.binary = "/bin/sh";
+        how.args = {"-c", "\"$0\" && printf '|' && exec cat", binary_path()};
+        how.input = c.input;
+        how.in = Stdin::file;
+        Result r = run(how);
+        EXPECT_TRUE(r.out == prompt + c.narration + "|" + c.rest) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
 // The reference model used by the differential tests must itself agree with
 // every hand-written expectation.
 TEST(ReferenceModel, AgreesWithTheTable) {

@@ -12,8 +12,8 @@
 namespace lolex {
 
 namespace detail {
-char out_buffer[out_capacity];
-std::size_t out_used = 0;
+char out_buffer[out_capacity + out_spare];
+char* out_at = out_buffer;
 }  // namespace detail
 
 namespace {
@@ -40,6 +40,13 @@ bool wait_for(int fd, short events) {
     while (::poll(&p, 1, -1) < 0)
         if (errno != EINTR) return false;
     return true;
+}
+
+// The number of bytes buffered, which the buffer then forgets.
+std::size_t take_buffered() {
+    const auto size = static_cast<std::size_t>(detail::out_at - detail::out_buffer);
+    detail::out_at = detail::out_buffer;
+    return size;
 }
 
 void deliver(const char* data, std::size_t size) {
@@ -83,29 +90,26 @@ void use_source(Source source) { current_source = source; }
 
 void use_sink(Sink sink) { current_sink = sink; }
 
-void detail::put_slow(const char* data, std::size_t size) {
-    flush();
-    if (size < out_capacity) {
-        std::memcpy(out_buffer, data, size);
-        out_used = size;
-    } else {
-        deliver(data, size);  // large reports go out without a copy
+void detail::put_long(const char* data, std::size_t size) {
+    if (size > static_cast<std::size_t>(out_buffer + out_capacity - out_at)) {
+        flush();
+        if (size >= out_capacity) {
+            deliver(data, size);  // large reports go out without a copy
+            return;
+        }
     }
+    std::memcpy(out_at, data, size);
+    keep(size);
 }
 
-void flush() {
-    std::size_t size = detail::out_used;
-    detail::out_used = 0;
-    deliver(detail::out_buffer, size);
-}
+void flush() { deliver(detail::out_buffer, take_buffered()); }
 
 void fatal(const char* message) {
     // What was narrated before the failure still reaches standard output,
     // unless standard output is what failed.
     if (!output_failed) {
         output_failed = true;
-        std::size_t size = detail::out_used;
-        detail::out_used = 0;
+        const std::size_t size = take_buffered();
         if (size > 0) current_sink(detail::out_buffer, size);
     }
     std::fprintf(stderr, "%s\n", message);
@@ -130,7 +134,7 @@ void leave_unread(std::size_t count) {
 void reset() {
     input_ended = false;
     output_failed = false;
-    detail::out_used = 0;
+    detail::out_at = detail::out_buffer;
 }
 
 }  // namespace lolex

@@ -27,51 +27,72 @@ void use_sink(Sink sink);
 
 // ---- Output -------------------------------------------------------------
 
+// Hands everything buffered to the sink. A write that fails is fatal:
+// "fatal error - standard output could not be written: <reason>".
+void flush();
+
 namespace detail {
+// Appends may run up to out_spare bytes past out_capacity; whoever appends
+// flushes once out_at has reached out_capacity, so any append of at most
+// out_spare bytes always fits.
 inline constexpr std::size_t out_capacity = std::size_t{1} << 16;
-extern char out_buffer[out_capacity];
-extern std::size_t out_used;
-void put_slow(const char* data, std::size_t size);
+inline constexpr std::size_t out_spare = 64;
+extern char out_buffer[out_capacity + out_spare];
+extern char* out_at;  // the first free byte
+void put_long(const char* data, std::size_t size);
+
+// Counts the `size` bytes just written at out_at as output.
+inline void keep(std::size_t size) {
+    out_at += size;
+    if (out_at >= out_buffer + out_capacity) flush();
+}
 }  // namespace detail
 
 // Appends bytes to the output. Nothing reaches the sink before flush() or
 // before the buffer fills.
 inline void put(const char* data, std::size_t size) {
     using namespace detail;
-    if (size <= out_capacity - out_used) {
-        std::memcpy(out_buffer + out_used, data, size);
-        out_used += size;
+    if (size <= out_spare) {
+        std::memcpy(out_at, data, size);
+        keep(size);
     } else {
-        put_slow(data, size);
+        put_long(data, size);
     }
 }
 
 inline void put(std::string_view text) { put(text.data(), text.size()); }
 
-// Appends a fixed label and then a match text. A short text is copied in one
-// fixed-size move of `short_text` bytes, so at least that many bytes must be
-// readable from `text` on, whatever `size` is (the scanner's buffer has them
-// to spare); only `size` of them count.
+// Short texts are copied in one fixed-size move of `short_text` bytes, so at
+// least that many bytes must be readable from `text` on, whatever `size` is
+// (the scanner's buffer has them to spare); only `size` of them count.
 inline constexpr std::size_t short_text = 16;
 
+// Appends a text, in one fixed-size move when it is short.
+inline void put_short(const char* text, std::size_t size) {
+    using namespace detail;
+    if (size <= short_text) {
+        std::memcpy(out_at, text, short_text);
+        keep(size);
+    } else {
+        put(text, size);
+    }
+}
+
+// Appends a fixed label and then a match text.
 template <std::size_t N>
 inline void report(const char (&label)[N], const char* text, std::size_t size) {
     using namespace detail;
     constexpr std::size_t label_size = N - 1;
-    if (size <= short_text && label_size + short_text <= out_capacity - out_used) {
-        char* at = out_buffer + out_used;
-        std::memcpy(at, label, label_size);
-        std::memcpy(at + label_size, text, short_text);
-        out_used += label_size + size;
+    static_assert(label_size + short_text <= out_spare);
+    if (size <= short_text) {
+        std::memcpy(out_at, label, label_size);
+        std::memcpy(out_at + label_size, text, short_text);
+        keep(label_size + size);
     } else {
         put(label, label_size);
         put(text, size);
     }
 }
-
-// Hands everything buffered to the sink. A write that fails is fatal:
-// "fatal error - standard output could not be written: <reason>".
-void flush();
 
 // ---- Input --------------------------------------------------------------
 

@@ -69,9 +69,11 @@ bool hand_over(std::string_view pending, std::string_view fresh, bool input_ende
 }
 
 bool complete_token(std::string_view pending) {
-    if (pending.empty() || pending.back() != '\n') return false;
-    return pending.size() == 1                                  // a line feed
-        || starts_with(pending, "BTW")                          // a line comment
+    // A line feed and the indentation after it: more blanks are dropped all
+    // the same, whether they belong to this match or come as their own.
+    if (starts_with(pending, "\n")) return pending.find_first_not_of(" \t", 1) == std::string_view::npos;
+    if (!ends_with(pending, "\n")) return false;
+    return starts_with(pending, "BTW")                          // a line comment
         || (starts_with(pending, "OBTW") && (ends_with(pending, "TLDR\n") || ends_with(pending, "TLDR\r\n")));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page and the README tell the truth: the manual formats without
 // a warning, and the phrase tables of both are what the program prints.
 #include <gtest/gtest.h>

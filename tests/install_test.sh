@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and packages it as a .deb, and
 # checks that both hold the program and its manual page, that the installed
 # program runs, and that the package does not depend on flex.

@@ -11,9 +11,8 @@ set -eu
 cmake=$1
 cpack=$2
 build=$3
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() { echo "install_test: $*" >&2; exit 1; }
+name=install_test
+. "$(dirname "$0")/package_lib.sh"
 
 "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
 for file in bin/lolex share/man/man1/lolex.1.gz share/doc/lolex/copyright share/doc/lolex/changelog.gz; do
@@ -22,8 +21,7 @@ done
 [ "$(printf 'HAI\n' | "$scratch/prefix/bin/lolex")" = "$(printf 'Enter String: \nProgram started')" ] \
     || fail "the installed lolex does not narrate"
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
-    || { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+quietly "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package"
 deb=$(ls "$scratch"/package/lolex_*.deb)
 contents=$(dpkg-deb --contents "$deb")
 for file in usr/bin/lolex usr/share/man/man1/lolex.1.gz usr/share/doc/lolex/copyright \

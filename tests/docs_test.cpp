@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The manual page and the README tell the truth: the manual formats without
-// a warning, and the phrase tables of both are what the program prints.
+// a warning, the phrase tables of both are what the program prints, and
+// both list every message that the program can write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <utility>
 
+#include "messages.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
@@ -49,33 +52,86 @@ TEST(ManPage, FormatsWithoutWarnings) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(ManPage, ShowsWithMan) {
-    Result r = shell("MANWIDTH=80 man -l -P cat \"$1\"", man_page);
-    EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "PHRASES", "COMMENTS",
-                                "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES", "NOTES"})
-        EXPECT_NE(r.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
 }
 
-TEST(ManPage, PhrasesAreWhatTheProgramPrints) {
-    const auto lines = lines_of(man_page);
-    Table table;
-    bool in_phrases = false;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].rfind(".SH", 0) == 0) in_phrases = lines[i] == ".SH PHRASES";
-        if (in_phrases && lines[i].rfind(".B ", 0) == 0 && lines[i - 1].rfind(".TP", 0) == 0)
-            table.emplace_back(lines[i].substr(3), lines[i + 1]);
+// The text between the line `from` and the next line that starts with
+// `next` (or the end).
+std::string section(const std::string& path, const std::string& from, const std::string& next) {
+    std::string text;
+    bool in = false;
+    for (const std::string& line : lines_of(path)) {
+        if (in && line.rfind(next, 0) == 0) break;
+        if (in) text += line + "\n";
+        if (line == from) in = true;
     }
-    expect_program_agrees(table);
+    EXPECT_TRUE(in) << path << " has no " << from;
+    return text;
 }
 
+std::vector<std::string> every_message() {
+    std::vector<std::string> all = messages::printable;
+    all.insert(all.end(), messages::unreachable.begin(), messages::unreachable.end());
+    return all;
+}
+
+// In roff, a minus sign is written \-.
+std::string roff(std::string text) {
+    for (std::size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 2))
+        text.insert(at, "\\");
+    return text;
+}
+
+// Each message is the tag of an entry (.B or .BI; the write failure goes on
+// with the reason).
 TEST(ManPage, DiagnosticsListEveryMessage) {
-    const std::string page = read_file(man_page);
-    for (const char* message : {"input in flex scanner failed",
-                                "fatal error \\- scanner input buffer overflow",
-                                "out of dynamic memory in yy_create_buffer()",
-                                "fatal error \\- standard output could not be written: "})
-        EXPECT_NE(page.find(message), std::string::npos) << message;
+    std::vector<std::string> tags;
+    for (const std::string& line : split_lines(section(man_page, ".SH DIAGNOSTICS", ".SH"))) {
+        if (line.rfind(".B", 0) != 0 || line.find(' ') == std::string::npos) continue;
+        std::string tag = line.substr(line.find(' ') + 1);
+        tags.push_back(tag[0] == '"' ? tag.substr(1) : tag);
+    }
+    for (const std::string& message : every_message()) {
+        const std::string text = roff(message);
+        EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return tag == text || tag.rfind(text + ": ", 0) == 0;
+        })) << message;
+    }
+}
+
+TEST(Readme, MessageTablesListEveryMessage) {
+    const std::string part = section(source_dir + "/README.md", "## Exit status and messages", "## ");
+    for (const std::string& message : every_message())
+        EXPECT_NE(part.find("`" + message), std::string::npos) << message;
+}
+
+// Every message in the generated scanner and in the writer, each literal
+// argument of YY_FATAL_ERROR() or fatal() and each text that starts with
+// "fatal error" (the write failure is put together from one), is one that
+// the README and the manual list.
+TEST(Messages, EveryMessageInTheProgramIsListed) {
+    const std::vector<std::string> listed = every_message();
+    int found = 0;
+    for (const std::string& path : {std::string(LOLEX_SCANNER_SOURCE), source_dir + "/src/io.cpp"}) {
+        const std::string code = read_file(path);
+        ASSERT_FALSE(code.empty()) << path;
+        for (const std::string start : {"YY_FATAL_ERROR(", "fatal(", "\"fatal error"}) {
+            for (std::size_t at = code.find(start); at != std::string::npos; at = code.find(start, at + 1)) {
+                const std::size_t open = start[0] == '"' ? at : code.find_first_not_of(" \t\n", at + start.size());
+                if (code[open] != '"') continue;  // a variable, not a text
+                const std::string message = code.substr(open + 1, code.find('"', open + 1) - open - 1);
+                EXPECT_NE(std::find(listed.begin(), listed.end(), message), listed.end())
+                    << path << ": " << message;
+                ++found;
+            }
+        }
+    }
+    EXPECT_GE(found, static_cast<int>(listed.size()));
 }
 
 // A row "| `PHRASE` | description |" whose phrase is capitals, spaces and

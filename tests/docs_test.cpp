@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The manual page and the README tell the truth: the manual formats without
-// a warning, the phrase tables of both are what the program prints, and
-// both list every message that the program can write.
+// a warning and fits 80 columns with its labels intact, its version and
+// examples are the program's, the phrase tables of both are what the
+// program prints, and both list every message that the program can write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,12 +53,109 @@ TEST(ManPage, FormatsWithoutWarnings) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(ManPage, MandocFindsNothingToSay) {
+    Result r = shell("mandoc -Tlint \"$1\"", man_page);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ManPage, VersionIsTheProjects) {
+    const auto lines = lines_of(man_page);
+    const std::string th = "\"lolex " LOLEX_VERSION "\"";
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind(".TH ", 0) == 0; });
+    ASSERT_NE(title, lines.end());
+    EXPECT_NE(title->find(th), std::string::npos) << *title << " lacks " << th;
+}
+
+// The page as man shows it, `width` columns wide, in ASCII.
+std::string rendered(int width) {
+    Result r = shell("LC_ALL=C MANWIDTH=" + std::to_string(width) + " man -l -P cat \"$1\"", man_page);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
+}
+
+TEST(ManPage, FitsIn80Columns) {
+    for (const std::string& line : split_lines(rendered(80)))
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+// How often `label` stands in `text` exactly, followed by something else
+// than a space: no space of it stretched, the label neither hyphenated nor
+// broken across lines.
+int exact_occurrences(const std::string& text, const std::string& label) {
+    int count = 0;
+    for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
+        if (at + label.size() < text.size() && text[at + label.size()] != ' ') ++count;
+    return count;
+}
+
+// The labels that the program prints end in a space, which justification
+// must not stretch: at 80 columns each stands as often as on a page so
+// wide that no line is filled.
+TEST(ManPage, LabelsKeepTheirSingleSpacesWhenJustified) {
+    const std::string narrow = rendered(80), wide = rendered(1000);
+    for (const char* label : {"Enter String: ", "String Literals ", "Number Literals ",
+                              "Single line comments ", "Multiple line comments "}) {
+        EXPECT_GT(exact_occurrences(wide, label), 0) << label;
+        EXPECT_EQ(exact_occurrences(narrow, label), exact_occurrences(wide, label)) << label;
+    }
+}
+
+// Each example that narrates a printf runs as the page shows it, with the
+// lolex under test, and prints what the page shows below it.
+TEST(ManPage, ExamplesShowWhatTheProgramPrints) {
+    const std::string lolex_dir = binary_path().substr(0, binary_path().rfind('/'));
+    const auto lines = split_lines(rendered(80));
+    int examples = 0;
+    bool in_examples = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty() && lines[i][0] != ' ') in_examples = lines[i] == "EXAMPLES";
+        const std::size_t indent = lines[i].find("$ printf ");
+        if (!in_examples || indent == std::string::npos) continue;
+        std::string shown;
+        for (std::size_t j = i + 1; j < lines.size() && !lines[j].empty(); ++j)
+            shown += lines[j].substr(std::min(indent, lines[j].size())) + "\n";
+        Options how;
+        how.binary = "/bin/sh";
+        how.args = {"-c", lines[i].substr(indent + 2)};
+        how.env = {"PATH=" + lolex_dir + ":/usr/bin:/bin"};
+        Result r = run(how);
+        EXPECT_EQ(r.out, shown) << lines[i];
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(shown.rfind("Enter String: $\n", 0), 0u) << "the prompt, with its space, comes first";
+        ++examples;
+    }
+    EXPECT_EQ(examples, 2);
+}
+
+TEST(ManPage, ShowsWithMan) {
+    Result r = shell("MANWIDTH=80 man -l -P cat \"$1\"", man_page);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "PHRASES", "COMMENTS",
+                                "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES", "NOTES"})
+        EXPECT_NE(r.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
+}
+
+TEST(ManPage, PhrasesAreWhatTheProgramPrints) {
+    const auto lines = lines_of(man_page);
+    Table table;
+    bool in_phrases = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind(".SH", 0) == 0) in_phrases = lines[i] == ".SH PHRASES";
+        if (in_phrases && lines[i].rfind(".B ", 0) == 0 && lines[i - 1].rfind(".TP", 0) == 0)
+            table.emplace_back(lines[i].substr(3), lines[i + 1]);
+    }
+    expect_program_agrees(table);
 }
 
 // The text between the line `from` and the next line that starts with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the real scanner on arbitrary bytes, fed in reads of a
 // few bytes, against the reference model; any difference aborts.
 #include <cstddef>

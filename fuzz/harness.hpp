@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real scanner on bytes held in memory, as many times as asked in
 // one process: the scanner is restarted from nothing for each input, and the
 // input is handed over in reads of `read_size` bytes, so that refills fall

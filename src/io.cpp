@@ -1,10 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "io.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <poll.h>
 #include <unistd.h>
@@ -23,14 +23,25 @@ Sink current_sink = write_stdout;
 bool input_ended = false;
 bool output_failed = false;
 
+// The text of a strerror_r() result, whichever form the C library has: the
+// GNU one returns the text, the POSIX one fills `buffer` and returns 0.
+[[maybe_unused]] const char* error_text(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* error_text(int status, const char* buffer) {
+    return status == 0 ? buffer : "Unknown error";
+}
+
 [[noreturn]] void output_failure(int error) {
     output_failed = true;
-    std::string message = "fatal error - standard output could not be written";
+    // Put together in place: an allocation here could fail in turn when
+    // memory is short, and the message would be lost.
+    static char message[192] = "fatal error - standard output could not be written";
     if (error != 0) {
-        message += ": ";
-        message += std::strerror(error);
+        char reason[128];
+        const char* text = error_text(strerror_r(error, reason, sizeof reason), reason);
+        std::strncat(message, ": ", sizeof message - std::strlen(message) - 1);
+        std::strncat(message, text, sizeof message - std::strlen(message) - 1);
     }
-    fatal(message.c_str());
+    fatal(message);
 }
 
 // Waits until `fd` is ready for `events`: a descriptor that another program

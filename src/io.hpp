@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input and output of the scanner: one buffered writer for everything that
 // goes to standard output, and the reader behind the scanner's refills.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "refill.hpp"
 
 namespace lolex {

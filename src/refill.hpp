@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the scanner gets the bytes that a refill reads.
 //
 // The scanner asks for input when it reaches the end of the bytes read so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cases.hpp"
 
 using namespace std::string_literals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of end-to-end cases: exact input bytes, the exact bytes expected
 // on standard output after the prompt line, and the exit status.
 #pragma once

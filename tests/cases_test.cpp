@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of cases, run through the built binary: each input once through
 // a pipe and once as a regular file, whose reads come in other sizes.
 #include <gtest/gtest.h>

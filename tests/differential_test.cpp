@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real scanner against the reference model, on many generated inputs:
 // random bytes mixed with phrases, parts of phrases, comment openers and
 // terminators, blanks, CR, LF and NUL. Output and status must be identical.

@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The manual page and the README tell the truth: the manual formats without
-// a warning, and the phrase tables of both are what the program prints.
+// a warning and fits 80 columns with its labels intact, its version and
+// examples are the program's, the phrase tables of both are what the
+// program prints, and both list every message that the program can write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <utility>
 
+#include "messages.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
@@ -48,6 +53,91 @@ TEST(ManPage, FormatsWithoutWarnings) {
     EXPECT_EQ(r.status, 0);
 }
 
+TEST(ManPage, MandocFindsNothingToSay) {
+    Result r = shell("mandoc -Tlint \"$1\"", man_page);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ManPage, VersionIsTheProjects) {
+    const auto lines = lines_of(man_page);
+    const std::string th = "\"lolex " LOLEX_VERSION "\"";
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind(".TH ", 0) == 0; });
+    ASSERT_NE(title, lines.end());
+    EXPECT_NE(title->find(th), std::string::npos) << *title << " lacks " << th;
+}
+
+// The page as man shows it, `width` columns wide, in ASCII.
+std::string rendered(int width) {
+    Result r = shell("LC_ALL=C MANWIDTH=" + std::to_string(width) + " man -l -P cat \"$1\"", man_page);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST(ManPage, FitsIn80Columns) {
+    for (const std::string& line : split_lines(rendered(80)))
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+// How often `label` stands in `text` exactly, followed by something else
+// than a space: no space of it stretched, the label neither hyphenated nor
+// broken across lines.
+int exact_occurrences(const std::string& text, const std::string& label) {
+    int count = 0;
+    for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
+        if (at + label.size() < text.size() && text[at + label.size()] != ' ') ++count;
+    return count;
+}
+
+// The labels that the program prints end in a space, which justification
+// must not stretch: at 80 columns each stands as often as on a page so
+// wide that no line is filled.
+TEST(ManPage, LabelsKeepTheirSingleSpacesWhenJustified) {
+    const std::string narrow = rendered(80), wide = rendered(1000);
+    for (const char* label : {"Enter String: ", "String Literals ", "Number Literals ",
+                              "Single line comments ", "Multiple line comments "}) {
+        EXPECT_GT(exact_occurrences(wide, label), 0) << label;
+        EXPECT_EQ(exact_occurrences(narrow, label), exact_occurrences(wide, label)) << label;
+    }
+}
+
+// Each example that narrates a printf runs as the page shows it, with the
+// lolex under test, and prints what the page shows below it.
+TEST(ManPage, ExamplesShowWhatTheProgramPrints) {
+    const std::string lolex_dir = binary_path().substr(0, binary_path().rfind('/'));
+    const auto lines = split_lines(rendered(80));
+    int examples = 0;
+    bool in_examples = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty() && lines[i][0] != ' ') in_examples = lines[i] == "EXAMPLES";
+        const std::size_t indent = lines[i].find("$ printf ");
+        if (!in_examples || indent == std::string::npos) continue;
+        std::string shown;
+        for (std::size_t j = i + 1; j < lines.size() && !lines[j].empty(); ++j)
+            shown += lines[j].substr(std::min(indent, lines[j].size())) + "\n";
+        Options how;
+        how.binary = "/bin/sh";
+        how.args = {"-c", lines[i].substr(indent + 2)};
+        how.env = {"PATH=" + lolex_dir + ":/usr/bin:/bin"};
+        Result r = run(how);
+        EXPECT_EQ(r.out, shown) << lines[i];
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(shown.rfind("Enter String: $\n", 0), 0u) << "the prompt, with its space, comes first";
+        ++examples;
+    }
+    EXPECT_EQ(examples, 2);
+}
+
 TEST(ManPage, ShowsWithMan) {
     Result r = shell("MANWIDTH=80 man -l -P cat \"$1\"", man_page);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -68,13 +158,78 @@ TEST(ManPage, PhrasesAreWhatTheProgramPrints) {
     expect_program_agrees(table);
 }
 
+// The text between the line `from` and the next line that starts with
+// `next` (or the end).
+std::string section(const std::string& path, const std::string& from, const std::string& next) {
+    std::string text;
+    bool in = false;
+    for (const std::string& line : lines_of(path)) {
+        if (in && line.rfind(next, 0) == 0) break;
+        if (in) text += line + "\n";
+        if (line == from) in = true;
+    }
+    EXPECT_TRUE(in) << path << " has no " << from;
+    return text;
+}
+
+std::vector<std::string> every_message() {
+    std::vector<std::string> all = messages::printable;
+    all.insert(all.end(), messages::unreachable.begin(), messages::unreachable.end());
+    return all;
+}
+
+// In roff, a minus sign is written \-.
+std::string roff(std::string text) {
+    for (std::size_t at = text.find('-'); at != std::string::npos; at = text.find('-', at + 2))
+        text.insert(at, "\\");
+    return text;
+}
+
+// Each message is the tag of an entry (.B or .BI; the write failure goes on
+// with the reason).
 TEST(ManPage, DiagnosticsListEveryMessage) {
-    const std::string page = read_file(man_page);
-    for (const char* message : {"input in flex scanner failed",
-                                "fatal error \\- scanner input buffer overflow",
-                                "out of dynamic memory in yy_create_buffer()",
-                                "fatal error \\- standard output could not be written: "})
-        EXPECT_NE(page.find(message), std::string::npos) << message;
+    std::vector<std::string> tags;
+    for (const std::string& line : split_lines(section(man_page, ".SH DIAGNOSTICS", ".SH"))) {
+        if (line.rfind(".B", 0) != 0 || line.find(' ') == std::string::npos) continue;
+        std::string tag = line.substr(line.find(' ') + 1);
+        tags.push_back(tag[0] == '"' ? tag.substr(1) : tag);
+    }
+    for (const std::string& message : every_message()) {
+        const std::string text = roff(message);
+        EXPECT_TRUE(std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+            return tag == text || tag.rfind(text + ": ", 0) == 0;
+        })) << message;
+    }
+}
+
+TEST(Readme, MessageTablesListEveryMessage) {
+    const std::string part = section(source_dir + "/README.md", "## Exit status and messages", "## ");
+    for (const std::string& message : every_message())
+        EXPECT_NE(part.find("`" + message), std::string::npos) << message;
+}
+
+// Every message in the generated scanner and in the writer, each literal
+// argument of YY_FATAL_ERROR() or fatal() and each text that starts with
+// "fatal error" (the write failure is put together from one), is one that
+// the README and the manual list.
+TEST(Messages, EveryMessageInTheProgramIsListed) {
+    const std::vector<std::string> listed = every_message();
+    int found = 0;
+    for (const std::string& path : {std::string(LOLEX_SCANNER_SOURCE), source_dir + "/src/io.cpp"}) {
+        const std::string code = read_file(path);
+        ASSERT_FALSE(code.empty()) << path;
+        for (const std::string start : {"YY_FATAL_ERROR(", "fatal(", "\"fatal error"}) {
+            for (std::size_t at = code.find(start); at != std::string::npos; at = code.find(start, at + 1)) {
+                const std::size_t open = start[0] == '"' ? at : code.find_first_not_of(" \t\n", at + start.size());
+                if (code[open] != '"') continue;  // a variable, not a text
+                const std::string message = code.substr(open + 1, code.find('"', open + 1) - open - 1);
+                EXPECT_NE(std::find(listed.begin(), listed.end(), message), listed.end())
+                    << path << ": " << message;
+                ++found;
+            }
+        }
+    }
+    EXPECT_GE(found, static_cast<int>(listed.size()));
 }
 
 // A row "| `PHRASE` | description |" whose phrase is capitals, spaces and

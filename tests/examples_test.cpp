@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every program in examples/ is narrated exactly as the .out file beside it
 // says, so the examples can never drift from the program.
 #include <gtest/gtest.h>

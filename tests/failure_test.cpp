@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fatal errors, provoked for real: each ends lolex with its message on
 // standard error and status 2, never with a signal or a silent status 0.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated inputs for the differential tests: random bytes mixed with
 // phrases, parts of phrases, comment openers and terminators, blanks, CR,
 // LF and NUL, the pieces where the scanner's rules meet.

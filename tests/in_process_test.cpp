@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real scanner against the reference model in one process, fast enough
 // for a hundred thousand generated inputs: each is scanned from memory with
 // the buffer starting at 64 bytes and reads of 1 to 61 bytes, so that growth,

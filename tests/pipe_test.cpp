@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lolex driven over pipes by another program, line by line: the program
 // writes a line, keeps the pipe open and waits for the narration. Each line
 // must be narrated from the bytes already written, however long its token

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deliberately plain model of lolex, written straight from its rule table
 // and used only by tests: at each position every rule is tried in rank order
 // and the longest match wins, the earlier rule on a tie. No automaton, no

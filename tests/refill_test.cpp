@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When a refill hands the bytes it read back to the scanner: a table of
 // pending texts, bytes read behind them and the expected decision.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built lolex binary as a child process with exact bytes on its
 // standard input and collects exactly what it writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lolex with a terminal as standard input: typed lines are narrated as they
 // come, a block comment waits only for its terminator, and one end-of-input
 // signal ends the scan.

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// Every allocation that lolex makes may fail, and each failure ends lolex
+// with a documented message and status 2, never with a crash. The failing-
+// allocator build (tests/failing_allocator.cpp) fails its Nth allocation;
+// N runs from 1 until a run makes fewer than N allocations and so ends as a
+// run without a failure does.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "messages.hpp"
+#include "run.hpp"
+
+namespace lolex_test {
+namespace {
+
+// Whether `err` is exactly one message that lolex may print and a line feed.
+bool one_documented_message(const std::string& err) {
+    for (const std::string& message : messages::printable)
+        if (err == message + "\n" || (message == messages::write_failure &&
+                                      err.rfind(message + ": ", 0) == 0 &&
+                                      err.find('\n') == err.size() - 1))
+            return true;
+    return false;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Runs the failing-allocator build with `how` for N = 1, 2, ... and returns
+// the messages seen. Each run that fails must fail cleanly, with a prefix
+// of the narration of a run without a failure; the first run that does not
+// differ from that run ends the series.
+std::set<std::string> fail_each_allocation(Options how) {
+    how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
+    const Result unfailed = run(how);
+    std::set<std::string> seen;
+    constexpr int most = 1000;
+    for (int n = 1; n <= most; ++n) {
+        how.env = {"LOLEX_FAIL_ALLOCATION=" + std::to_string(n)};
+        const Result r = run(how);
+        if (r.out == unfailed.out && r.err == unfailed.err && r.status == unfailed.status) {
+            EXPECT_GE(n, 4) << "the scanner's state, its buffer, and growth of it must be tried";
+            return seen;
+        }
+        SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(one_documented_message(r.err)) << r.err;
+        EXPECT_TRUE(starts_with(unfailed.out, r.out)) << "the output is not a prefix of the narration";
+        seen.insert(r.err);
+    }
+    ADD_FAILURE() << "still failing after " << most << " allocations";
+    return seen;
+}
+
+// A program with a word long enough that the buffer, which starts at 64
+// bytes in this build, doubles six times.
+Options long_word_program() {
+    Options how;
+    how.input = "HAI\nI HAS A " + std::string(5000, 'w') + " ITZ 5\nKTHXBYE\n";
+    return how;
+}
+
+TEST(AllocationFailure, EachAllocationFailsCleanly) {
+    Options how = long_word_program();
+    const Result plain = run(how);
+    ASSERT_EQ(plain.status, 0);
+    const std::set<std::string> seen = fail_each_allocation(how);
+    const std::set<std::string> expected = {messages::no_buffer_stack + "\n", messages::no_buffer + "\n",
+                                            messages::buffer_overflow + "\n"};
+    EXPECT_EQ(seen, expected);
+    how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
+    const Result unfailed = run(how);
+    EXPECT_EQ(unfailed.status, 0);
+    EXPECT_EQ(unfailed.err, "");
+    EXPECT_EQ(unfailed.out, plain.out) << "without a failure, the build narrates as lolex does";
+}
+
+// A write that fails reports it without allocating: an allocation there
+// would be one more to fail.
+TEST(AllocationFailure, WriteFailureNeedsNoAllocation) {
+    Options how = long_word_program();
+    how.out = Stdout::dev_full;
+    const std::set<std::string> seen = fail_each_allocation(how);
+    how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
+    const Result unfailed = run(how);
+    EXPECT_EQ(unfailed.status, 2);
+    EXPECT_EQ(unfailed.err, messages::write_failure + ": No space left on device\n");
+    EXPECT_FALSE(seen.empty()) << "allocations before the write must have failed too";
+}
+
+}  // namespace
+}  // namespace lolex_test

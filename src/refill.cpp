@@ -14,10 +14,17 @@ bool ends_with(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// A byte that no rule starts with but the copying one.
+bool is_copied(unsigned char c) { return !is_letter(c) && !is_digit(c) && !is_blank(static_cast<char>(c)) && c != '\n'; }
+
 template <typename Predicate> bool any_of(std::string_view text, Predicate p) {
     for (char c : text)
         if (p(static_cast<unsigned char>(c))) return true;
     return false;
+}
+
+template <typename Predicate> bool all_of(std::string_view text, Predicate p) {
+    return !any_of(text, [&p](unsigned char c) { return !p(c); });
 }
 
 // A match in progress that starts with a letter and is at least this long is
@@ -70,9 +77,14 @@ bool hand_over(std::string_view pending, std::string_view fresh, bool input_ende
 }
 
 bool complete_token(std::string_view pending) {
-    // A line feed and the indentation after it: more blanks are dropped all
-    // the same, whether they belong to this match or come as their own.
-    if (starts_with(pending, "\n")) return pending.find_first_not_of(" \t", 1) == std::string_view::npos;
+    // A line feed and the indentation after it, alone or after a number or a
+    // run of copied bytes: whatever comes next starts a token of its own
+    // (more blanks are dropped all the same).
+    const std::size_t line_feed = pending.find_last_not_of(" \t");
+    if (line_feed != std::string_view::npos && pending[line_feed] == '\n') {
+        const std::string_view before = pending.substr(0, line_feed);
+        if (all_of(before, is_digit) || all_of(before, is_copied)) return true;
+    }
     if (!ends_with(pending, "\n")) return false;
     return starts_with(pending, "BTW")                          // a line comment
         || (starts_with(pending, "OBTW") && (ends_with(pending, "TLDR\n") || ends_with(pending, "TLDR\r\n")));

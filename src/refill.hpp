@@ -35,8 +35,9 @@ struct Openers {
 bool hand_over(std::string_view pending, std::string_view fresh, bool input_ended, Openers open);
 
 // Whether the pending text is a whole token that nothing read after it can
-// lengthen or change: a line feed (and the indentation after it), a line
-// comment, or a block comment through its terminator. The scanner may then
+// lengthen or change: a line feed and the indentation after it (alone, or
+// after a number or a run of copied bytes), a line comment, or a block
+// comment through its terminator. The scanner may then
 // act on it before it waits for more input, so that a line is narrated as
 // soon as it has come in.
 bool complete_token(std::string_view pending);

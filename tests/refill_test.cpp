@@ -105,10 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Refill, HandOver, testing::ValuesIn(decisions()),
 // Tokens that nothing read after them can lengthen, and texts that may go on.
 TEST(CompleteToken, OnlyWhatNothingCanLengthen) {
     const std::vector<std::pair<std::string, bool>> texts = {
-        {"\n", true}, {"\n\t\t", true}, {"\n \t ", true}, {"BTW x\n", true}, {"BTW x\r\n", true}, {"BTW\n", true},
+        {"\n", true}, {"\n\t\t", true}, {"\n \t ", true}, {"42\n", true}, {"007\n\t", true},
+        {"\"\n", true}, {"!?\n  ", true}, {"\r\n", true}, {"BTW x\n", true}, {"BTW x\r\n", true}, {"BTW\n", true},
         {"OBTW a TLDR\n", true}, {"OBTW a TLDR\r\n", true}, {"OBTWTLDR\n", true},
         {"", false}, {"HAI", false}, {"BTW x", false}, {"BTW x\r", false}, {"OBTW a\n", false},
         {"OBTW a TLDR", false}, {"OBTW a TLDR\r", false}, {"I HAS A", false}, {"12", false},
+        {"OBTW\n", false}, {"OBTW\n\t", false}, {"OBTW 1\n", false}, {"12\t", false},
     };
     for (const auto& [text, complete] : texts) EXPECT_EQ(lolex::complete_token(text), complete) << text;
 }

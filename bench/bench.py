@@ -19,6 +19,7 @@ of the input.
     bench/bench.py --size 8 programs realistic
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --stats programs           # what a generated input is made of
+    bench/bench.py paste                      # pasting into a terminal
     bench/bench.py --generate random 1000 > file   # just write an input
 """
 import argparse
@@ -26,12 +27,14 @@ import collections
 import os
 import random
 import re
+import select
 import shutil
 import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -363,6 +366,7 @@ KINDS = {
     "random": ("random bytes", lambda s, r: r.randbytes(s), True),
     "btw": ("BTW openers, no line feed", lambda s, r: repeat(b"BTW ", s), False),
 }
+PASTE = "paste"
 
 
 def generate(kind, size):
@@ -524,6 +528,15 @@ def instructions(command, path, limit):
     return int(re.search(rb"Collected : (\d+)", err).group(1))
 
 
+def timed_runs(once, runs, enough=10.0):
+    """The median of up to `runs` wall times of once(), fewer when they have
+    taken `enough` seconds together. TimedOut passes through."""
+    times = []
+    while len(times) < runs and sum(times) < enough:
+        times.append(once())
+    return statistics.median(times)
+
+
 # ---- The table -----------------------------------------------------------
 
 class Entry:
@@ -616,11 +629,101 @@ def table(kinds, args):
             os.remove(half)
 
 
+# ---- Pasting into a terminal ---------------------------------------------
+
+def paste_once(binary, data, limit):
+    """Runs lolex with its standard input on a pseudo-terminal in canonical
+    mode without echo, writes `data` to the terminal in writes of 4,000 bytes
+    and then one Ctrl-D, and returns the time until lolex has exited."""
+    master, slave = os.openpty()
+    modes = termios.tcgetattr(slave)
+    modes[3] = (modes[3] | termios.ICANON) & ~(termios.ECHO | termios.ECHOE | termios.ECHOK
+                                                | termios.ECHONL)
+    termios.tcsetattr(slave, termios.TCSANOW, modes)
+    start = time.perf_counter()
+    child = subprocess.Popen([binary], stdin=slave, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(slave)
+    ended = []
+    waiter = threading.Thread(target=lambda: ended.append((child.wait(), time.perf_counter())))
+    waiter.start()
+    # The writes do not block: the loop also drains anything the terminal
+    # sends back, and gives up at the time limit.
+    os.set_blocking(master, False)
+    writes = [data[i:i + 4000] for i in range(0, len(data), 4000)] + [b"\x04"]
+    poller = select.poll()
+    poller.register(master, select.POLLIN | select.POLLOUT)
+    done = 0
+    try:
+        while waiter.is_alive():
+            if time.perf_counter() - start > limit:
+                os.killpg(child.pid, signal.SIGKILL)
+                waiter.join()
+                raise TimedOut()
+            for _, events in poller.poll(20):
+                if events & select.POLLIN:
+                    try:
+                        os.read(master, 1 << 16)
+                    except OSError:
+                        pass
+                if events & select.POLLOUT and writes:
+                    try:
+                        done += os.write(master, writes[0][done:])
+                    except (BlockingIOError, OSError):
+                        pass
+                    if done == len(writes[0]):
+                        writes.pop(0)
+                        done = 0
+                        if not writes:
+                            poller.modify(master, select.POLLIN)
+        waiter.join()
+    finally:
+        os.close(master)
+    status, end = ended[0]
+    if status != 0:
+        sys.exit("bench: %s ended with status %d on a terminal" % (binary, status))
+    return end - start
+
+
+# A line of 79 characters and a line feed.
+PASTE_LINE = (b"lines of a long comment pasted into lolex at a terminal, " * 2)[:79] + b"\n"
+
+
+def paste_inputs(size):
+    """A block comment of 80-byte lines, and the same with no TLDR after it."""
+    lines = PASTE_LINE * (size // 80 - 2)
+    return [("block comment of 80-byte lines", b"OBTW " + PASTE_LINE[5:] + lines + b"TLDR\n"),
+            ("OBTW never closed, 80-byte lines", b"OBTW " + PASTE_LINE[5:] + lines + PASTE_LINE)]
+
+
+def paste(args):
+    sizes = [args.paste_size, 2 * args.paste_size]
+    print("paste: %s with its standard input on a pseudo-terminal (canonical mode, no echo)"
+          % args.binary)
+    print("the input in writes of 4,000 bytes, then one Ctrl-D; median of up to %d runs;"
+          " a run is stopped after %g s" % (args.runs, args.paste_limit))
+    print("%-34s %12s %12s %8s" % ("input", "%g MiB s" % sizes[0], "%g MiB s" % sizes[1], "ratio"))
+    inputs = [paste_inputs(int(s * MIB)) for s in sizes]
+    for i, (label, _) in enumerate(inputs[0]):
+        took = []
+        for at_size in inputs:
+            try:
+                took.append(timed_runs(lambda: paste_once(args.binary, at_size[i][1], args.paste_limit),
+                                       args.runs))
+            except TimedOut:
+                took.append(None)
+                break
+        cells = ["%12.3f" % t if t is not None else "%12s" % "timed out" for t in took]
+        cells += ["%12s" % "-"] * (2 - len(cells))
+        ratio = "%8.2f" % (took[1] / took[0]) if len(took) == 2 and None not in took else "%8s" % "-"
+        print("%-34s %s %s" % (label, " ".join(cells), ratio), flush=True)
+
+
 # ---- Command line --------------------------------------------------------
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    every = list(KINDS)
+    every = list(KINDS) + [PASTE]
     parser.add_argument("kinds", nargs="*", help="kinds of input (default: all): " + ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
@@ -633,6 +736,10 @@ def main():
     parser.add_argument("--no-callgrind", dest="callgrind", action="store_false",
                         help="skip the instruction counts")
     parser.add_argument("--stats", metavar="KIND", help="print what a generated input is made of")
+    parser.add_argument("--paste-size", type=float, default=1,
+                        help="paste: MiB of the smaller input; the other is twice as large (default 1)")
+    parser.add_argument("--paste-limit", type=float, default=120,
+                        help="paste: seconds one run may take (default 120)")
     parser.add_argument("--generate", nargs=2, metavar=("KIND", "BYTES"),
                         help="write one input to standard output and stop")
     args = parser.parse_args()
@@ -653,7 +760,13 @@ def main():
             parser.error("unknown kind: " + kind)
     args.size = args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
-    table(kinds, args)
+    file_kinds = [k for k in kinds if k != PASTE]
+    if file_kinds:
+        table(file_kinds, args)
+    if PASTE in kinds:
+        if file_kinds:
+            print()
+        paste(args)
 
 
 if __name__ == "__main__":

@@ -584,7 +584,9 @@ def print_kind(kind, entries, size, args):
             print(line + " " + entry.note, flush=True)
             continue
         took = wall[entry.name]
-        line += " %9.3f %8.0f %9.1f" % (took, size / 1e6 / took, entry.peak / 1024)
+        rate = size / 1e6 / took
+        line += " %9.3f %8s %9.1f" % (took, "%.0f" % rate if rate >= 10 else "%.2f" % rate,
+                                      entry.peak / 1024)
         if entry.instructions is not None:
             line += " %9.2f" % (entry.instructions / size)
             line += " %9.3f" % entry.doubling if entry.doubling else " %9s" % ""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Benchmarks lolex on generated inputs, side by side with its textbook build and cat.
 
 For each kind of input it prints the wall time, the input throughput, the

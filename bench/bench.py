@@ -361,7 +361,9 @@ def repeat(unit, size):
 # kind: (description, generator, whether the textbook build runs on it)
 KINDS = {
     "programs": ("programs shaped like real code", programs, True),
-    "realistic": ("LOLCODE programs", realistic, True),
+    # Its block comments make the textbook build quadratic: its OBTW rule runs
+    # to the last TLDR of the whole input.
+    "realistic": ("LOLCODE programs", realistic, False),
     "unclosed": ("OBTW without TLDR on every line", lambda s, r: repeat(b"OBTW x\n", s), False),
     "word": ("one word", lambda s, r: b"a" * s, False),
     "comment": ("one block comment", lambda s, r: b"OBTW " + b"x" * (s - 10) + b"TLDR\n", False),

@@ -7,7 +7,7 @@ namespace {
 
 bool is_letter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 bool ends_with(std::string_view text, std::string_view tail) {
@@ -15,7 +15,7 @@ bool ends_with(std::string_view text, std::string_view tail) {
 }
 
 // A byte that no rule starts with but the copying one.
-bool is_copied(unsigned char c) { return !is_letter(c) && !is_digit(c) && !is_blank(static_cast<char>(c)) && c != '\n'; }
+bool is_copied(unsigned char c) { return !is_letter(c) && !is_digit(c) && !is_blank(c) && c != '\n'; }
 
 template <typename Predicate> bool any_of(std::string_view text, Predicate p) {
     for (char c : text)

@@ -1,17 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "refill.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace lolex {
 
 namespace {
+
+// The bytes of `text` from `at` on, at most `size` of them. Unlike
+// string_view::substr() it never throws, so that lolex needs nothing of the
+// C++ library at run time.
+std::string_view part(std::string_view text, std::size_t at, std::size_t size = std::string_view::npos) {
+    at = std::min(at, text.size());
+    return {text.data() + at, std::min(size, text.size() - at)};
+}
 
 bool is_letter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+bool starts_with(std::string_view text, std::string_view head) { return part(text, 0, head.size()) == head; }
 bool ends_with(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+    return text.size() >= tail.size() && part(text, text.size() - tail.size()) == tail;
 }
 
 // A byte that no rule starts with but the copying one.
@@ -35,7 +46,7 @@ constexpr std::size_t long_pending = 16;
 // "TLDR" and a line break, whole within `text`.
 bool terminator_in(std::string_view text) {
     for (auto at = text.find("TLDR"); at != std::string_view::npos; at = text.find("TLDR", at + 1)) {
-        const std::string_view after = text.substr(at + 4);
+        const std::string_view after = part(text, at + 4);
         if (starts_with(after, "\n") || starts_with(after, "\r\n")) return true;
     }
     return false;
@@ -47,10 +58,10 @@ bool terminator_reached(std::string_view pending, std::string_view fresh) {
     if (terminator_in(fresh)) return true;
     constexpr std::size_t edge = 5;  // "TLDR\r" before, "\n" after, at the most
     char joined[2 * edge];
-    const std::string_view before = pending.substr(pending.size() < edge ? 0 : pending.size() - edge);
-    const std::string_view after = fresh.substr(0, edge);
-    before.copy(joined, before.size());
-    after.copy(joined + before.size(), after.size());
+    const std::string_view before = part(pending, pending.size() < edge ? 0 : pending.size() - edge);
+    const std::string_view after = part(fresh, 0, edge);
+    std::memcpy(joined, before.data(), before.size());
+    std::memcpy(joined + before.size(), after.data(), after.size());
     return terminator_in(std::string_view(joined, before.size() + after.size()));
 }
 
@@ -82,7 +93,7 @@ bool complete_token(std::string_view pending) {
     // (more blanks are dropped all the same).
     const std::size_t line_feed = pending.find_last_not_of(" \t");
     if (line_feed != std::string_view::npos && pending[line_feed] == '\n') {
-        const std::string_view before = pending.substr(0, line_feed);
+        const std::string_view before = part(pending, 0, line_feed);
         if (all_of(before, is_digit) || all_of(before, is_copied)) return true;
     }
     if (!ends_with(pending, "\n")) return false;

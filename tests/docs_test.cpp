@@ -101,13 +101,15 @@ int exact_occurrences(const std::string& text, const std::string& label) {
 
 // The labels that the program prints end in a space, which justification
 // must not stretch: at 80 columns each stands as often as on a page so
-// wide that no line is filled.
+// wide that no line is filled, and as often right after its opening quote
+// (a line may not break between the two).
 TEST(ManPage, LabelsKeepTheirSingleSpacesWhenJustified) {
     const std::string narrow = rendered(80), wide = rendered(1000);
-    for (const char* label : {"Enter String: ", "String Literals ", "Number Literals ",
-                              "Single line comments ", "Multiple line comments "}) {
+    for (const std::string label : {"Enter String: ", "String Literals ", "Number Literals ",
+                                    "Single line comments ", "Multiple line comments "}) {
         EXPECT_GT(exact_occurrences(wide, label), 0) << label;
         EXPECT_EQ(exact_occurrences(narrow, label), exact_occurrences(wide, label)) << label;
+        EXPECT_EQ(exact_occurrences(narrow, "\"" + label), exact_occurrences(wide, "\"" + label)) << label;
     }
 }
 

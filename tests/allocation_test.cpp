@@ -16,10 +16,13 @@ namespace {
 
 // Whether `err` is exactly one message that lolex may print and a line feed.
 bool one_documented_message(const std::string& err) {
+    const std::string& end = messages::line_end;
+    if (err.size() < end.size() || err.compare(err.size() - end.size(), end.size(), end) != 0 ||
+        err.find('\n') != err.size() - 1)
+        return false;
+    const std::string text = err.substr(0, err.size() - end.size());
     for (const std::string& message : messages::printable)
-        if (err == message + "\n" || (message == messages::write_failure &&
-                                      err.rfind(message + ": ", 0) == 0 &&
-                                      err.find('\n') == err.size() - 1))
+        if (text == message || (message == messages::write_failure && text.rfind(message + ": ", 0) == 0))
             return true;
     return false;
 }
@@ -68,8 +71,9 @@ TEST(AllocationFailure, EachAllocationFailsCleanly) {
     const Result plain = run(how);
     ASSERT_EQ(plain.status, 0);
     const std::set<std::string> seen = fail_each_allocation(how);
-    const std::set<std::string> expected = {messages::no_buffer_stack + "\n", messages::no_buffer + "\n",
-                                            messages::buffer_overflow + "\n"};
+    const std::set<std::string> expected = {messages::no_buffer_stack + messages::line_end,
+                                            messages::no_buffer + messages::line_end,
+                                            messages::buffer_overflow + messages::line_end};
     EXPECT_EQ(seen, expected);
     how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
     const Result unfailed = run(how);
@@ -78,8 +82,9 @@ TEST(AllocationFailure, EachAllocationFailsCleanly) {
     EXPECT_EQ(unfailed.out, plain.out) << "without a failure, the build narrates as lolex does";
 }
 
+#ifndef _WIN32
 // A write that fails reports it without allocating: an allocation there
-// would be one more to fail.
+// would be one more to fail (Windows has no /dev/full to fail the write).
 TEST(AllocationFailure, WriteFailureNeedsNoAllocation) {
     Options how = long_word_program();
     how.out = Stdout::dev_full;
@@ -90,6 +95,7 @@ TEST(AllocationFailure, WriteFailureNeedsNoAllocation) {
     EXPECT_EQ(unfailed.err, messages::write_failure + ": No space left on device\n");
     EXPECT_FALSE(seen.empty()) << "allocations before the write must have failed too";
 }
+#endif
 
 }  // namespace
 }  // namespace lolex_test

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fatal errors, provoked for real: each ends lolex with its message on
 // standard error and status 2, never with a signal or a silent status 0.
+// On Windows, the tests that need what only POSIX has (an address-space
+// limit, /dev/full, SIGPIPE, signals, non-blocking descriptors) are left
+// out.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,21 +12,25 @@
 #include <fstream>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include "messages.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
 namespace {
 
 const std::string prompt = "Enter String: \n";
+using messages::line_end;
 
 // Runs lolex with a standard input that cannot be read.
 void expect_read_failure(Stdin in) {
     Options how;
     how.in = in;
     Result r = run(how);
-    EXPECT_EQ(r.err, "input in flex scanner failed\n");
+    EXPECT_EQ(r.err, "input in flex scanner failed" + line_end);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, prompt);
 }
@@ -38,6 +45,7 @@ constexpr bool under_asan = true;
 constexpr bool under_asan = false;
 #endif
 
+#ifndef _WIN32
 TEST(BufferOverflow, LongWordUnderAddressSpaceLimit) {
     if (under_asan) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
     Options how;
@@ -49,6 +57,7 @@ TEST(BufferOverflow, LongWordUnderAddressSpaceLimit) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.out, prompt + "Program started\n") << "nothing of the word is printed";
 }
+#endif
 
 // A build whose buffer may not grow past 64 KiB shows the limit without
 // gigabytes of input.
@@ -62,7 +71,7 @@ TEST(BufferOverflow, MatchLongerThanTheLargestBuffer) {
         how.binary = small_buffer_lolex();
         how.input = "GTFO\n" + match + "HAI\n";
         Result r = run(how);
-        EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\n");
+        EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow" + line_end);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, prompt + "BREAK statement\n");
     }
@@ -88,11 +97,12 @@ void expect_write_failure(const std::string& input, Stdout out, const std::strin
     how.input = input;
     how.out = out;
     Result r = run(how);
-    EXPECT_EQ(r.err, output_failure + reason + "\n");
+    EXPECT_EQ(r.err, output_failure + reason + line_end);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.signal, 0);
 }
 
+#ifndef _WIN32
 TEST(WriteFailure, DeviceFull) {
     expect_write_failure("HAI\n", Stdout::dev_full, "No space left on device");
 }
@@ -101,6 +111,7 @@ TEST(WriteFailure, DeviceFullWithLargeOutput) {
     expect_write_failure(std::string(1 << 20, 'a') + std::string(300000, '\n'), Stdout::dev_full,
                          "No space left on device");
 }
+#endif
 
 TEST(WriteFailure, StandardOutputClosed) {
     expect_write_failure("HAI\n", Stdout::closed, "Bad file descriptor");
@@ -112,6 +123,7 @@ std::string many_lines() {
     return input;
 }
 
+#ifndef _WIN32
 TEST(WriteFailure, ReaderGoneEndsLikeAUnixFilter) {
     Options how;
     how.input = many_lines();
@@ -120,7 +132,10 @@ TEST(WriteFailure, ReaderGoneEndsLikeAUnixFilter) {
     EXPECT_EQ(r.signal, SIGPIPE);
     EXPECT_EQ(r.err, "");
 }
+#endif
 
+// Windows has no SIGPIPE: a reader gone is a write failure there, as on
+// POSIX with SIGPIPE ignored.
 TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     Options how;
     how.input = many_lines();
@@ -128,10 +143,11 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     how.ignore_sigpipe = true;
     Result r = run(how);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, output_failure + "Broken pipe\n");
+    EXPECT_EQ(r.err, output_failure + "Broken pipe" + line_end);
     EXPECT_EQ(r.status, 2);
 }
 
+#ifndef _WIN32
 // Whether the process has a handler for SIGUSR1 (its SigCgt mask).
 bool catches_sigusr1(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -194,6 +210,7 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out == expected.out) << "the narration differs";
 }
+#endif
 
 // The command line is accepted and ignored, whatever it holds.
 TEST(CommandLine, ArgumentsAreIgnored) {

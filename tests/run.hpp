@@ -38,6 +38,7 @@ struct Result {
     std::string err;
     int status = -1;   // exit status, or -1 when killed by a signal
     int signal = 0;    // the signal that ended it, or 0
+    std::string rest;  // with Stdin::file: the file from the offset where the run left it
 };
 
 Result run(const Options& how);

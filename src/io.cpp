@@ -17,8 +17,23 @@ char* out_at = out_buffer;
 
 namespace {
 
+// Standard output takes all the bytes, in as many writes as it needs.
+bool write_all_stdout(const char* data, std::size_t size) {
+    while (size > 0) {
+        const long done = platform::write_stdout(data, size);
+        if (done < 0) return false;
+        if (done == 0) {  // should not happen for a write of a positive size
+            errno = EIO;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 Source current_source = platform::read_stdin;
-Sink current_sink = platform::write_stdout;
+Sink current_sink = write_all_stdout;
 bool input_ended = false;
 bool output_failed = false;
 

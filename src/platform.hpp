@@ -16,9 +16,10 @@ namespace lolex::platform {
 // program left non-blocking is waited on.
 long read_stdin(char* into, std::size_t room);
 
-// Writes all `size` bytes to standard output, or returns false with errno
-// set. The bytes go out unchanged.
-bool write_stdout(const char* data, std::size_t size);
+// One write to standard output of at most `size` bytes, unchanged: the
+// number of bytes written, or -1 with errno set. An interrupted write is
+// retried, and a non-blocking descriptor is waited on.
+long write_stdout(const char* data, std::size_t size);
 
 // Moves standard input back by `count` bytes when it is a regular file, so
 // that whoever reads it next starts with them; elsewhere it does nothing.

@@ -41,23 +41,14 @@ long read_stdin(char* into, std::size_t room) {
     }
 }
 
-bool write_stdout(const char* data, std::size_t size) {
-    while (size > 0) {
+long write_stdout(const char* data, std::size_t size) {
+    for (;;) {
         ssize_t done = ::write(STDOUT_FILENO, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDOUT_FILENO, POLLOUT))
-                continue;
-            return false;
-        }
-        if (done == 0) {  // should not happen for a write of a positive size
-            errno = EIO;
-            return false;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
+        if (done >= 0) return static_cast<long>(done);
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDOUT_FILENO, POLLOUT)) continue;
+        return -1;
     }
-    return true;
 }
 
 void unread_stdin(std::size_t count) {

@@ -54,24 +54,15 @@ long read_stdin(char* into, std::size_t room) {
     return got;
 }
 
-bool write_stdout(const char* data, std::size_t size) {
-    while (size > 0) {
-        const int done = _write(stdout_fd, data, at_most(size));
-        if (done < 0) {
-            // A pipe whose reader has gone: the C runtime calls it an
-            // invalid argument, POSIX a broken pipe, which it is.
-            const DWORD error = GetLastError();
-            if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) errno = EPIPE;
-            return false;
-        }
-        if (done == 0) {  // should not happen for a write of a positive size
-            errno = EIO;
-            return false;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
+long write_stdout(const char* data, std::size_t size) {
+    const int done = _write(stdout_fd, data, at_most(size));
+    if (done < 0) {
+        // A pipe whose reader has gone: the C runtime calls it an invalid
+        // argument, POSIX a broken pipe, which it is.
+        const DWORD error = GetLastError();
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) errno = EPIPE;
     }
-    return true;
+    return done;
 }
 
 void unread_stdin(std::size_t count) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lolex {
@@ -95,6 +96,12 @@ bool write_stdout(const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(done);
     }
     return true;
+}
+
+bool output_is_input() {
+    struct stat in, out;
+    if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+    return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 void use_source(Source source) { current_source = source; }

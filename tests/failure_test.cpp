@@ -195,6 +195,56 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
     EXPECT_TRUE(r.out == expected.out) << "the narration differs";
 }
 
+// Output that is the input's own file would read the narration back and
+// grow without end: lolex refuses before it writes anything. The shell's
+// file size limit stops a lolex that does not refuse. Different files, and
+// /dev/null on both sides, are narrated as usual.
+TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/lolex-same-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::string file = dir + "/program.lol", other = dir + "/other.lol";
+    const std::string refused = "fatal error - input file is output file\n";
+    struct Case {
+        const char* redirections;  // $1 is `file`, $2 is `other`
+        std::string file, other;   // what they hold afterwards
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"<\"$1\" >\"$1\"", "", "HAI\n", 2, refused},
+        {"<\"$1\" >>\"$1\"", "HAI\n", "HAI\n", 2, refused},
+        {"<\"$1\" 1<>\"$1\"", "HAI\n", "HAI\n", 2, refused},
+        {"<\"$1\" >\"$2\"", "HAI\n", "Enter String: \nProgram started\n", 0, ""},
+        {"</dev/null >/dev/null", "HAI\n", "HAI\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& f : {file, other}) {
+            std::FILE* w = std::fopen(f.c_str(), "w");
+            ASSERT_NE(w, nullptr);
+            std::fputs("HAI\n", w);
+            std::fclose(w);
+        }
+        Options how;
+        how.binary = "/bin/sh";
+        how.args = {"-c", std::string("ulimit -f 2048; exec \"$0\" ") + c.redirections,
+                    binary_path(), file, other};
+        const Result r = run(how);
+        EXPECT_EQ(r.signal, 0) << c.redirections;
+        EXPECT_EQ(r.status, c.status) << c.redirections;
+        EXPECT_EQ(r.err, c.err) << c.redirections;
+        EXPECT_EQ(r.out, "") << c.redirections;
+        for (const auto& [path, expected] : {std::pair{file, c.file}, std::pair{other, c.other}}) {
+            const std::string held = read_file(path);
+            EXPECT_TRUE(held == expected) << c.redirections << ": " << path << " holds " << held.size()
+                                          << " bytes: " << held.substr(0, 60);
+        }
+    }
+    std::remove(file.c_str());
+    std::remove(other.c_str());
+    ::rmdir(dir.c_str());
+}
+
 // The command line is accepted and ignored, whatever it holds.
 TEST(CommandLine, ArgumentsAreIgnored) {
     const std::string input = "HAI\nVISIBLE \"x\"\n";

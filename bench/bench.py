@@ -18,6 +18,7 @@ of the input.
 
     bench/bench.py                            # every kind, 64 MiB each
     bench/bench.py --size 8 programs realistic
+    bench/bench.py --bytes 100000 nul-line nul-block nul-open
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --stats programs           # what a generated input is made of
     bench/bench.py paste                      # pasting into a terminal
@@ -358,6 +359,13 @@ def repeat(unit, size):
     return (unit * (size // len(unit) + 1))[:size]
 
 
+def nul_body(size):
+    """Text with NUL bytes in it, then NULs alone: flex takes a NUL for the
+    end of its buffer, and a scanner that then scans the match again from
+    its start takes time in the square of a comment's NULs."""
+    return repeat(b"nul\0", size // 2) + b"\0" * (size - size // 2)
+
+
 # kind: (description, generator, whether the textbook build runs on it)
 KINDS = {
     "programs": ("programs shaped like real code", programs, True),
@@ -370,6 +378,9 @@ KINDS = {
     "blanks": ("one run of blanks", lambda s, r: repeat(b" \t", s - 1) + b"\n", True),
     "random": ("random bytes", lambda s, r: r.randbytes(s), True),
     "btw": ("BTW openers, no line feed", lambda s, r: repeat(b"BTW ", s), False),
+    "nul-line": ("one line comment of NULs", lambda s, r: b"BTW " + nul_body(s - 5) + b"\n", False),
+    "nul-block": ("one block comment of NULs", lambda s, r: b"OBTW " + nul_body(s - 10) + b"TLDR\n", False),
+    "nul-open": ("one unclosed OBTW of NULs", lambda s, r: b"OBTW " + nul_body(s - 5), False),
 }
 PASTE = "paste"
 
@@ -604,13 +615,13 @@ def print_kind(kind, entries, size, args):
 
 
 def table(kinds, args):
-    size = args.size * MIB
+    size = round(args.size * MIB)
     textbook = args.textbook if os.access(args.textbook, os.X_OK) else None
     print("lolex:    %s" % args.binary)
     print("textbook: %s" % (textbook or "%s not found (cmake --build --preset default builds it)"
                             % args.textbook))
-    print("inputs of %d MiB, output to /dev/null; wall time: median of %d runs taken in turn"
-          % (args.size, args.runs))
+    print("inputs of %s, output to /dev/null; wall time: median of %d runs taken in turn"
+          % ("%d bytes" % size if args.bytes else "%d MiB" % args.size, args.runs))
     for kind in kinds:
         print("  %-10s %s" % (kind, KINDS[kind][0]))
     header = "%-10s %-9s %9s %8s %9s" % ("kind", "run", "wall s", "MB/s", "peak MiB")
@@ -817,6 +828,7 @@ def main():
     every = list(KINDS) + [PASTE]
     parser.add_argument("kinds", nargs="*", help="kinds of input (default: all): " + ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
+    parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
     parser.add_argument("--textbook", default=os.path.join(BUILD, "bench", "lolex_textbook"),
                         help="the textbook build (default: %(default)s)")
@@ -858,7 +870,7 @@ def main():
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)
-    args.size = args.size or 64
+    args.size = args.bytes / MIB if args.bytes else args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
     file_kinds = [k for k in kinds if k != PASTE]
     if file_kinds:

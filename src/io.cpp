@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "io.hpp"
+#include "nuls.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -140,7 +141,10 @@ std::size_t read_input(char* into, std::size_t room) {
     const long n = current_source(into, room);
     if (n < 0) fatal("input in flex scanner failed");
     if (n == 0) input_ended = true;
-    return static_cast<std::size_t>(n);
+    const auto got = static_cast<std::size_t>(n);
+    if (!hide_nuls(into, got, bytes_read)) fatal("fatal error - scanner input buffer overflow");
+    bytes_read += got;
+    return got;
 }
 
 void leave_unread(std::size_t count) {

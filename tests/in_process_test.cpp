@@ -82,5 +82,28 @@ TEST(InProcess, RescansStayInProportionToTheInput) {
     }
 }
 
+// flex's scanner takes a NUL in its buffer for the end of the bytes read,
+// and then scans the match in progress again from its first byte: a comment
+// full of NULs would be looked at about (size * size / 4) times. Each byte
+// may be looked at a few times: once, once more after an opener that does
+// not close, one byte past each short token, and in rescans after refills.
+// The narration must be exact, NULs included.
+TEST(InProcess, NulBytesAreLookedAtInProportionToTheInput) {
+    const std::string nuls(100000, '\0');
+    std::string mixed;
+    for (int i = 0; i < 50000; ++i) mixed += i % 3 ? std::string("a\0", 2) : std::string("\0\x01", 2);
+    for (const std::string& body : {nuls, mixed}) {
+        for (const std::string& input : {"BTW " + body + "\nHAI\n", "OBTW " + body + " TLDR\nHAI\n",
+                                         "HAI OBTW " + body, "BTW " + body, body + "\n"}) {
+            for (const std::size_t read_size : {std::size_t{4096}, std::size_t{61}, harness::lines}) {
+                SCOPED_TRACE(escaped(input.substr(0, 12)) + "... in reads of " + std::to_string(read_size));
+                const std::string narrated = harness::scan(input, read_size);
+                EXPECT_TRUE(narrated == reference::narrate(input)) << "the narration differs";
+                EXPECT_LE(lolex::examined_bytes, 5 * input.size());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lolex_test

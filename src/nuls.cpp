@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "nuls.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+// The scanner's allocator (in the rule file), so that these marks are
+// allocated as the scanner's own memory is.
+void* yyrealloc(void* block, std::size_t size);
+
+namespace lolex {
+
+namespace {
+
+using Word = std::uint64_t;
+constexpr std::size_t bits = 64;
+
+// One bit for each input offset from `window` on, set where a NUL was
+// hidden; `marked_end` is past the last mark. All bits are clear when no
+// mark is set.
+Word* marks = nullptr;
+std::size_t mark_words = 0;
+std::uint64_t window = 0;
+std::uint64_t marked_end = 0;
+
+// Room for marks below the input offset `end`.
+bool reserve(std::uint64_t end) {
+    const std::size_t needed = static_cast<std::size_t>((end - window) / bits + 1);
+    if (needed <= mark_words) return true;
+    const std::size_t words = std::max(needed, 2 * mark_words);
+    void* grown = yyrealloc(marks, words * sizeof *marks);
+    if (!grown) return false;
+    marks = static_cast<Word*>(grown);
+    std::fill(marks + mark_words, marks + words, Word{0});
+    mark_words = words;
+    return true;
+}
+
+}  // namespace
+
+bool hide_nuls(char* bytes, std::size_t count, std::uint64_t at) {
+    char* nul = static_cast<char*>(std::memchr(bytes, 0, count));
+    if (!nul) return true;
+    if (!detail::nuls_marked) window = at - at % bits;
+    if (!reserve(at + count)) return false;
+    for (char* const end = bytes + count; nul;
+         nul = static_cast<char*>(std::memchr(nul + 1, 0, static_cast<std::size_t>(end - nul - 1)))) {
+        *nul = nul_stand_in;
+        const std::uint64_t i = at + static_cast<std::uint64_t>(nul - bytes) - window;
+        marks[i / bits] |= Word{1} << (i % bits);
+    }
+    marked_end = at + count;
+    detail::nuls_marked = true;
+    return true;
+}
+
+void forget_nul_marks_before(std::uint64_t at) {
+    if (!detail::nuls_marked || at < window + bits) return;
+    const std::uint64_t used = (marked_end - window + bits - 1) / bits;  // words that may hold marks
+    const std::uint64_t dropped = std::min<std::uint64_t>((at - window) / bits, used);
+    const std::size_t kept = static_cast<std::size_t>(used - dropped);
+    std::copy(marks + dropped, marks + used, marks);
+    std::fill(marks + kept, marks + used, Word{0});
+    window += dropped * bits;
+    detail::nuls_marked = std::any_of(marks, marks + kept, [](Word w) { return w != 0; });
+}
+
+void detail::restore_nuls(char* text, std::uint64_t at, std::size_t count) {
+    const std::uint64_t end = std::min(at + count, marked_end);
+    for (std::uint64_t offset = std::max(at, window); offset < end; ++offset) {
+        const std::uint64_t i = offset - window;
+        const Word word = marks[i / bits] >> (i % bits);
+        if (word == 0) {  // no mark in the rest of this word
+            offset += bits - 1 - i % bits;
+            continue;
+        }
+        if (word & 1u) text[offset - at] = '\0';
+    }
+}
+
+}  // namespace lolex

@@ -36,19 +36,39 @@ bool reserve(std::uint64_t end) {
     return true;
 }
 
+bool marked(std::uint64_t offset) {
+    const std::uint64_t i = offset - window;
+    return (marks[i / bits] >> (i % bits)) & 1u;
+}
+
+// Calls found(k) for each k below `count` where bytes[k] is `value`: memchr
+// finds the first, and a plain loop goes on while they come close together.
+template <typename Found> void each(char* bytes, std::size_t count, char value, Found found) {
+    constexpr std::size_t close = 64;
+    auto* next = static_cast<char*>(std::memchr(bytes, value, count));
+    while (next) {
+        std::size_t k = static_cast<std::size_t>(next - bytes);
+        for (std::size_t quiet_from = k + close; k < count && k < quiet_from; ++k) {
+            if (bytes[k] == value) {
+                found(k);
+                quiet_from = k + close;
+            }
+        }
+        next = k < count ? static_cast<char*>(std::memchr(bytes + k, value, count - k)) : nullptr;
+    }
+}
+
 }  // namespace
 
 bool hide_nuls(char* bytes, std::size_t count, std::uint64_t at) {
-    char* nul = static_cast<char*>(std::memchr(bytes, 0, count));
-    if (!nul) return true;
+    if (!std::memchr(bytes, 0, count)) return true;
     if (!detail::nuls_marked) window = at - at % bits;
     if (!reserve(at + count)) return false;
-    for (char* const end = bytes + count; nul;
-         nul = static_cast<char*>(std::memchr(nul + 1, 0, static_cast<std::size_t>(end - nul - 1)))) {
-        *nul = nul_stand_in;
-        const std::uint64_t i = at + static_cast<std::uint64_t>(nul - bytes) - window;
+    each(bytes, count, '\0', [bytes, at](std::size_t k) {
+        bytes[k] = nul_stand_in;
+        const std::uint64_t i = at + k - window;
         marks[i / bits] |= Word{1} << (i % bits);
-    }
+    });
     marked_end = at + count;
     detail::nuls_marked = true;
     return true;
@@ -65,17 +85,15 @@ void forget_nul_marks_before(std::uint64_t at) {
     detail::nuls_marked = std::any_of(marks, marks + kept, [](Word w) { return w != 0; });
 }
 
+// Each marked byte holds the stand-in; a stand-in that is not marked was in
+// the input as it is.
 void detail::restore_nuls(char* text, std::uint64_t at, std::size_t count) {
-    const std::uint64_t end = std::min(at + count, marked_end);
-    for (std::uint64_t offset = std::max(at, window); offset < end; ++offset) {
-        const std::uint64_t i = offset - window;
-        const Word word = marks[i / bits] >> (i % bits);
-        if (word == 0) {  // no mark in the rest of this word
-            offset += bits - 1 - i % bits;
-            continue;
-        }
-        if (word & 1u) text[offset - at] = '\0';
-    }
+    if (at + count <= window || at >= marked_end) return;
+    const std::size_t from = at < window ? static_cast<std::size_t>(window - at) : 0;
+    const std::size_t to = static_cast<std::size_t>(std::min(at + count, marked_end) - at);
+    each(text + from, to - from, nul_stand_in, [text, at, from](std::size_t k) {
+        if (marked(at + from + k)) text[from + k] = '\0';
+    });
 }
 
 }  // namespace lolex

@@ -4,7 +4,7 @@
 # under a umask of 077 as a careful packager's, and checks that both hold
 # the program, its compressed manual page and the copyright and changelog
 # files, that every folder they make is rwxr-xr-x all the same, that the
-# installed program runs, that the package's dependencies were computed
+# installed program runs, that the install manifest lists what to remove, that the package's dependencies were computed
 # (and do not include flex), and that lintian reports no error and no
 # warning on it. What needs dpkg-deb, dpkg-shlibdeps or lintian is skipped
 # when the tool is missing (package_lib.sh).
@@ -27,6 +27,11 @@ done
 # The prefix and every folder in it were made by the install.
 if find "$scratch/prefix/usr" -type d ! -perm 0755 | grep .; then
     fail "folders made by the install are not rwxr-xr-x under umask 077 (above)"
+fi
+# The README's uninstall: the install manifest lists every file installed.
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+if find "$scratch/prefix" ! -type d | grep .; then
+    fail "files left after removing those of install_manifest.txt (above)"
 fi
 
 quietly "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package"

@@ -21,6 +21,7 @@ endif()
 list(REMOVE_DUPLICATES permissions)
 
 if(CPACK_TEMPORARY_DIRECTORY)
+    cmake_policy(SET CMP0009 NEW)   # the glob does not follow symbolic links
     file(GLOB_RECURSE folders LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
     list(FILTER folders EXCLUDE REGEX "^$")
     set(made "${CPACK_TEMPORARY_DIRECTORY}")

@@ -19,8 +19,8 @@ function(lolex_source_files source out)
     set(top "")
     if(LOLEX_GIT)
         execute_process(COMMAND "${LOLEX_GIT}" -C "${source}" rev-parse --show-toplevel
-                        RESULT_VARIABLE status OUTPUT_VARIABLE top
-                        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+                        RESULT_VARIABLE status OUTPUT_VARIABLE top ERROR_VARIABLE said
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(status EQUAL 0)
             get_filename_component(top "${top}" REALPATH)
         else()
@@ -41,6 +41,8 @@ function(lolex_source_files source out)
         set(from "${source}/MANIFEST")
     elseif(EXISTS "${source}/.git" AND NOT LOLEX_GIT)
         message(FATAL_ERROR "${source} is a git checkout, and git is not installed")
+    elseif(EXISTS "${source}/.git")
+        message(FATAL_ERROR "${source} is a git checkout, and git cannot read it: ${said}")
     else()
         message(FATAL_ERROR "${source} is neither a git checkout of its own nor an unpacked "
             "source package (with its MANIFEST): which files are the project's is not known")

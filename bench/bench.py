@@ -22,7 +22,8 @@ of the input.
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --stats programs           # what a generated input is made of
     bench/bench.py paste                      # pasting into a terminal
-    /usr/bin/python3 bench/bench.py --plot bench/performance.svg
+    /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
+    /usr/bin/python3 bench/bench.py --plot bench/performance.svg   # the README's picture
     bench/bench.py --generate random 1000 > file   # just write an input
 """
 import argparse
@@ -843,8 +844,11 @@ def main():
                         help="paste: MiB of the smaller input; the other is twice as large (default 1)")
     parser.add_argument("--paste-limit", type=float, default=120,
                         help="paste: seconds one run may take (default 120)")
-    parser.add_argument("--plot", metavar="FILE.svg",
-                        help="draw wall time against input size for lolex and the textbook build")
+    parser.add_argument("--plot", metavar="FILE.svg", nargs="?",
+                        const=os.path.join(tempfile.gettempdir(), "lolex-performance.svg"),
+                        help="draw wall time against input size for lolex and the textbook build "
+                             "into FILE.svg (default: lolex-performance.svg in the temporary folder, "
+                             "$TMPDIR or /tmp; the README's picture is bench/performance.svg)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")
     parser.add_argument("--plot-to", type=int, default=32, help="plot: largest input in MiB (default 32)")
     parser.add_argument("--plot-enough", type=float, default=10,

@@ -59,6 +59,10 @@ std::vector<Case> basic_cases() {
         {"capital_exit_is_a_word", "Exit EXIT\n", W("Exit") + W("EXIT") + "\n"},
         {"exitexit_is_a_word", "exitexit\n", W("exitexit") + "\n"},
         {"exit_after_line_break_in_crlf_text", "a\r\nexit\r\nb", W("a") + "\r\n"},
+        // Quotes are not tokens, and "_" is not a letter: "exit" stands alone.
+        {"exit_inside_a_string", "VISIBLE \"exit\" x\n", "Printing a variable to output\""},
+        {"exit_after_an_underscore", "do_exit x\n", W("do") + "_"},
+        {"exit_before_an_underscore", "exit_code x\n", ""},
     };
 }
 

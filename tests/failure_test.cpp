@@ -153,9 +153,15 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     how.input = input;
     how.chunk = 97;
     how.chunk_pause_us = 3000;
-    // Under AddressSanitizer the preloaded library may come first.
+    // LD_PRELOAD splits its list at blanks: the library is named alone and
+    // found through LD_LIBRARY_PATH, which a space in the build's path does
+    // not break. Under AddressSanitizer the preloaded library may come first.
+    const std::string preload = LOLEX_INTERRUPT_PRELOAD;
+    const std::size_t slash = preload.rfind('/');
+    const char* library_path = std::getenv("LD_LIBRARY_PATH");
     const char* asan = std::getenv("ASAN_OPTIONS");
-    how.env = {"LD_PRELOAD=" LOLEX_INTERRUPT_PRELOAD,
+    how.env = {"LD_PRELOAD=" + preload.substr(slash + 1),
+               "LD_LIBRARY_PATH=" + preload.substr(0, slash) + (library_path ? std::string(":") + library_path : ""),
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     how.while_running = [](pid_t pid) {
         // The first signal must not come before the handler is in place.

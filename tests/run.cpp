@@ -91,11 +91,12 @@ Result run(const Options& how) {
     if (out_is_pipe) check(::pipe2(out_pipe, O_CLOEXEC) == 0, "pipe");
 
     int in_fd = -1;
-    char file_name[] = "/tmp/lolex-input-XXXXXX";
     if (how.in == Stdin::file) {
-        in_fd = ::mkstemp(file_name);
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string file_name = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/lolex-input-XXXXXX";
+        in_fd = ::mkstemp(file_name.data());
         check(in_fd >= 0, "mkstemp");
-        ::unlink(file_name);
+        ::unlink(file_name.c_str());
         write_all(in_fd, how.input);
         ::lseek(in_fd, 0, SEEK_SET);
     } else if (how.in == Stdin::directory) {

@@ -14,7 +14,8 @@ status=0
 [ -f LICENSE ] || { echo "licence_test: no LICENSE" >&2; status=1; }
 for file in $files; do
     case $file in
-        *.cpp | *.hpp | *.l | *.cmake | *CMakeLists.txt | *.sh | *.py | *.1 | *.dict | tools/* | .ci/*) ;;
+        *.cpp | *.hpp | *.l | *.cmake | *CMakeLists.txt | *.sh | *.py | *.1 | *.dict | tools/* | .ci/* \
+        | *.js | *.html | *.css) ;;
         *) continue ;;
     esac
     [ -f "$file" ] || continue

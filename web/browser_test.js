@@ -225,6 +225,13 @@ async function main() {
     const narrated = await lolex("narrate", every);
     assert.ok(narrated.equals(native(every).output), "every byte: narration");
     count("file checks");
+    // A program too large to show its tokens is still narrated in the pane.
+    const large = Buffer.concat(Array(2000).fill(examples[0].input));
+    const largeFile = path.join(path.dirname(file), "large.lol");
+    fs.writeFileSync(largeFile, large);
+    await (await page.$("#open")).uploadFile(largeFile);
+    await waitForPane(native(large).output.toString("latin1"));
+    count("file checks");
 
     // ---- Accessibility ----
     await page.select("#example", "conditionals.lol");

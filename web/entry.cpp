@@ -186,8 +186,12 @@ EMSCRIPTEN_KEEPALIVE const char* lolex_narrate(const char* data, std::size_t siz
 
     lolex::put("Enter String: \n");
     yylex();
-    // After `exit` the action is still open: its output ends here.
-    if (recording && !actions.empty() && !actions.back().finished) actions.back().out_end = output_position();
+    // After `exit` the action is still open: it kept its match, and its
+    // output ends here.
+    if (recording && !actions.empty() && !actions.back().finished) {
+        actions.back().length = actions.back().matched;
+        actions.back().out_end = output_position();
+    }
     lolex::flush();
     yylex_destroy();
     if (recording)

@@ -189,7 +189,9 @@ async function rescan() {
   sizeNote.textContent = `${input.length} bytes` +
     (input.length > MOST_FOR_TOKENS ? " (too large to point at tokens)" : "");
   try {
-    const result = await window.lolex.scan(input);
+    // A large program is only narrated: its panes show no tokens.
+    const result = input.length <= MOST_FOR_TOKENS ? await window.lolex.scan(input)
+                                                    : {output: await window.lolex.narrate(input), tokens: []};
     if (mine !== version) return;
     scan = {input, output: result.output, tokens: result.tokens};
   } catch (e) {
@@ -282,15 +284,15 @@ document.addEventListener("selectionchange", pointAtCaret);
 // ---- Why a rule won ---------------------------------------------------------
 
 const ABOUT = {
-  "dropped blank": "spaces and tabs; the scanner drops them and prints nothing",
-  "line comment": "<code>BTW</code> up to its line feed, reported whole after <code>Single line comments </code>",
-  "block comment": "<code>OBTW</code> through the first <code>TLDR</code> that a line break follows, reported whole after <code>Multiple line comments </code>",
-  "keyword phrase": "one of the thirty phrases; it prints its description, never itself",
-  "exit": "the word <code>exit</code>: the scan ends here, and nothing after it is read",
-  "word": "a run of ASCII letters, reported after <code>String Literals </code>",
-  "number": "a run of ASCII digits, reported after <code>Number Literals </code>",
-  "copied byte": "a byte that no other rule starts with, copied as it is",
-  "unknown": "an action that the page cannot name",
+  "dropped blank": "Spaces and tabs are dropped: the scanner prints nothing for them",
+  "line comment": "A line comment is <code>BTW</code> up to its line feed, reported whole after <code>Single line comments </code>",
+  "block comment": "A block comment is <code>OBTW</code> through the first <code>TLDR</code> that a line break follows, reported whole after <code>Multiple line comments </code>",
+  "keyword phrase": "A keyword phrase is one of thirty fixed phrases: it prints its description, never itself",
+  "exit": "The word <code>exit</code> ends the scan: nothing after it is read",
+  "word": "A word is a run of ASCII letters, reported after <code>String Literals </code>",
+  "number": "A number is a run of ASCII digits, reported after <code>Number Literals </code>",
+  "copied byte": "A byte that no other rule starts with is copied as it is",
+  "unknown": "The page cannot name what this action did",
 };
 // Rules whose match is a run of one class of bytes: a run cut short by the
 // end of a shorter input is no match of the whole input.
@@ -328,7 +330,7 @@ async function explain(i) {
   const bytesAt = length === 1 ? `byte ${t.start}` : `bytes ${t.start} to ${end - 1}`;
   lines.push(`<span class="rule">${t.rule}</span>: ${shown(input, t.start, end)}, ${bytesAt}` +
     (t.report.length ? ` → ${shown(output, t.report.start, t.report.start + t.report.length)}` : ", prints nothing") + ".");
-  lines.push(`The ${t.rule === "exit" || t.rule === "keyword phrase" ? "rule" : t.rule + " rule"}: ${ABOUT[t.rule]}.`);
+  lines.push(`${ABOUT[t.rule]}.`);
   info.innerHTML = lines.map((l) => `<p>${l}</p>`).join("");
 
   const why = [];
@@ -343,13 +345,15 @@ async function explain(i) {
     why.push(`The word rule matches the same ${length} letters; the ${t.rule === "exit" ? "exit rule" : "phrase"} ` +
       `is listed before the word rule, so it wins.`);
   const m = t.match;
-  if (m.matched > m.length && t.start === m.start)
-    why.push(`The scanner matched ${shown(input, m.start, m.start + m.matched)} here: the start of a longer ` +
-      `token that does not complete (a phrase cut short, or a comment opener that never closes). ` +
-      `Its rule reports the first word and scans the rest again.`);
-  else if (m.length > t.length && t.rule !== "exit")
-    why.push(`The scanner matched it together with what follows it, ${shown(input, m.start, m.start + m.length)}: ` +
-      `one row of the rule file takes both, and its action reports each part as its own rule would.`);
+  if (m.matched > m.length && t.start === m.start) {
+    const opener = /^O?BTW$/.test(String.fromCharCode(...input.subarray(t.start, end)));
+    why.push(`The scanner matched ${shown(input, m.start, m.start + m.matched)} here, the start of ` +
+      `${opener ? "a comment that never closes" : "a phrase cut short"}: ` +
+      `its rule reports the first word and scans the rest again.`);
+  } else if (m.length > t.length && t.rule !== "exit") {
+    why.push(`It was scanned in one match, ${shown(input, m.start, m.start + m.length)}: one row of the rule ` +
+      `file takes a token and what follows it, and its action reports each part as its own rule would.`);
+  }
   if (!others.length && why.length === 0 && t.rule !== "exit") why.push("No other rule matches here.");
   if (t.rule === "exit" && t.length > 4) why.push(`The ${t.length - 4} bytes after it are never read.`);
   info.innerHTML += why.map((l) => `<p>${l}</p>`).join("");

@@ -225,6 +225,18 @@ async function main() {
     const narrated = await lolex("narrate", every);
     assert.ok(narrated.equals(native(every).output), "every byte: narration");
     count("file checks");
+    // Dropped onto the program, the same.
+    const dropped = Buffer.from("\xfe\0BTW dropped\r\n", "latin1");
+    await page.evaluate((bytes) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(bytes)], "dropped.lol"));
+      document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true}));
+    }, [...dropped]);
+    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
+    assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");
+    await waitForPane(native(dropped).output.toString("latin1")
+      .replace("\xfe", "⟨FE⟩").replace("\0", "∅").replace("\r", "↵"));
+    count("file checks");
     // A program too large to show its tokens is still narrated in the pane.
     const large = Buffer.concat(Array(2000).fill(examples[0].input));
     const largeFile = path.join(path.dirname(file), "large.lol");

@@ -153,6 +153,7 @@ let bytes = new Uint8Array(0);
 let scan = null;        // {input, output, tokens} of the bytes shown
 let version = 0;        // of `bytes`; a scan for an older version is dropped
 let current = -1;       // the token pointed at
+let explaining = 0;     // counts explanations begun; a later one replaces it
 
 function tokenSpans(input, tokens, render, range, cls) {
   let html = "";
@@ -176,6 +177,7 @@ function render() {
   }
   syncScroll();
   current = -1;
+  explaining++;  // an explanation on its way is of tokens no longer shown
 }
 
 function syncScroll() {
@@ -319,7 +321,6 @@ async function competitors(input, t) {
   return found.reverse();  // longest first
 }
 
-let explaining = 0;
 async function explain(i) {
   const mine = ++explaining;
   const {input, output, tokens} = scan;

@@ -19,7 +19,8 @@ status=0
 checked=0
 while IFS= read -r file; do
     case $file in
-        *.cpp | *.hpp | *.l | *.cmake | *CMakeLists.txt | *.sh | *.py | *.1 | *.dict | tools/* | .ci/*) ;;
+        *.cpp | *.hpp | *.l | *.cmake | *CMakeLists.txt | *.sh | *.py | *.1 | *.dict | tools/* | .ci/* \
+        | *.js | *.html | *.css) ;;
         *) continue ;;
     esac
     [ -f "$file" ] || continue

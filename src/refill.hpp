@@ -47,4 +47,10 @@ bool complete_token(std::string_view pending);
 // in proportion to the input.
 inline std::size_t rescanned_bytes = 0;
 
+// The bytes of every match that the scanner has made, counted only in a test
+// build (LOLEX_COUNT_MATCHES). The scanner never backs up, so beside the
+// rescans these are the bytes that it examines: a rule that ran to the end of
+// the input at every opener would show here.
+inline std::size_t matched_bytes = 0;
+
 }  // namespace lolex

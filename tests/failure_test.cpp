@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -77,6 +78,31 @@ TEST(BufferOverflow, MatchThatFitsTheLargestBuffer) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, prompt + "String Literals " + word + "\nString Literals " + word);
+}
+
+// A build whose limit, 100,000 bytes, is no power of two: the buffer grows
+// from 65,536 to the limit itself, and what needs more is refused there.
+TEST(BufferOverflow, LimitThatDoublingDoesNotReach) {
+    struct Match {
+        std::string text;
+        std::string narration;  // empty: refused
+    };
+    const std::string word(99000, 'w');
+    const std::string comment = "BTW " + std::string(98000, 'x') + "\n";
+    for (const Match& m : std::vector<Match>{{word + "\n", "String Literals " + word + "\n"},
+                                             {comment, "Single line comments " + comment},
+                                             {std::string(101000, 'w') + "\n", ""},
+                                             {"OBTW " + std::string(101000, 'x') + " TLDR\n", ""}}) {
+        Options how;
+        how.binary = LOLEX_UNEVEN_LIMIT_BINARY;
+        how.input = "GTFO\n" + m.text + "HAI\n";
+        Result r = run(how);
+        const bool refused = m.narration.empty();
+        EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow\n" : "");
+        EXPECT_EQ(r.status, refused ? 2 : 0);
+        EXPECT_TRUE(r.out == prompt + "BREAK statement\n" + (refused ? "" : m.narration + "Program started\n"))
+            << "the narration of a match of " << m.text.size() << " bytes differs";
+    }
 }
 
 // Output that cannot be written is a failure, not a success.

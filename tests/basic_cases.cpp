@@ -43,6 +43,7 @@ std::vector<Case> basic_cases() {
         {"long_run_of_copied_bytes", std::string(50, '.') + "x" + std::string(33, '\0'),
          std::string(50, '.') + W("x") + std::string(33, '\0')},
         {"copied_bytes_with_blanks_between", "( ) ;\t, !", "();,!"},
+        {"sixteen_copied_bytes_then_line_feed", std::string(16, '=') + "\n  x\n", std::string(16, '=') + "\n" + W("x") + "\n"},
         {"long_run_of_carriage_returns", std::string(40, '\r') + "\n", std::string(40, '\r') + "\n"},
         {"exit_after_many_blanks", std::string(20, ' ') + "exit" + std::string(20, ' ') + "HAI", ""},
 

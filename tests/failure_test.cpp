@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "run.hpp"
@@ -79,6 +82,31 @@ TEST(BufferOverflow, MatchThatFitsTheLargestBuffer) {
     EXPECT_EQ(r.out, prompt + "String Literals " + word + "\nString Literals " + word);
 }
 
+// A build whose limit, 100,000 bytes, is no power of two: the buffer grows
+// from 65,536 to the limit itself, and what needs more is refused there.
+TEST(BufferOverflow, LimitThatDoublingDoesNotReach) {
+    struct Match {
+        std::string text;
+        std::string narration;  // empty: refused
+    };
+    const std::string word(99000, 'w');
+    const std::string comment = "BTW " + std::string(98000, 'x') + "\n";
+    for (const Match& m : std::vector<Match>{{word + "\n", "String Literals " + word + "\n"},
+                                             {comment, "Single line comments " + comment},
+                                             {std::string(101000, 'w') + "\n", ""},
+                                             {"OBTW " + std::string(101000, 'x') + " TLDR\n", ""}}) {
+        Options how;
+        how.binary = LOLEX_UNEVEN_LIMIT_BINARY;
+        how.input = "GTFO\n" + m.text + "HAI\n";
+        Result r = run(how);
+        const bool refused = m.narration.empty();
+        EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow\n" : "");
+        EXPECT_EQ(r.status, refused ? 2 : 0);
+        EXPECT_TRUE(r.out == prompt + "BREAK statement\n" + (refused ? "" : m.narration + "Program started\n"))
+            << "the narration of a match of " << m.text.size() << " bytes differs";
+    }
+}
+
 // Output that cannot be written is a failure, not a success.
 const std::string output_failure = "fatal error - standard output could not be written: ";
 
@@ -132,27 +160,59 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     EXPECT_EQ(r.status, 2);
 }
 
-// Whether the process has a handler for SIGUSR1 (its SigCgt mask).
-bool catches_sigusr1(pid_t pid) {
+// Whether SIGUSR1 is in the process's signal mask `field` ("SigCgt:" for
+// the signals it has handlers for, "ShdPnd:" and "SigPnd:" for those
+// pending) in /proc/PID/status.
+bool sigusr1_in(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind(field, 0) != 0) continue;
+        unsigned long long mask = std::stoull(line.substr(field.size()), nullptr, 16);
         return (mask >> (SIGUSR1 - 1)) & 1u;
     }
     return false;
 }
 
-// A read interrupted by a signal is retried, and no byte is lost. The
-// preloaded library gives lolex a handler that lets SIGUSR1 interrupt its
-// blocking reads; the input arrives slowly while the signals rain on it.
-TEST(Interrupts, InterruptedReadsLoseNothing) {
-    std::string input;
-    for (int i = 0; i < 300; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
+// Whether the process has a handler for SIGUSR1.
+bool catches_sigusr1(pid_t pid) { return sigusr1_in(pid, "SigCgt:"); }
+
+// Whether the process has ended (and not yet been waited for).
+bool has_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name_end = all.rfind(')');  // the state follows the name in parentheses
+    return name_end == std::string::npos || name_end + 2 >= all.size() || all[name_end + 2] == 'Z';
+}
+
+// Whether the process sleeps in one of the system calls `numbers`, on the
+// descriptor `fd` unless it is negative (/proc/PID/syscall: the number and
+// the arguments of the call that a sleeping process is in).
+bool sleeps_in(pid_t pid, std::initializer_list<long> numbers, long fd) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, first;
+    if (!(call >> number >> first) || number == "running") return false;
+    const long n = std::strtol(number.c_str(), nullptr, 10);
+    if (fd >= 0 && std::strtol(first.c_str(), nullptr, 16) != fd) return false;
+    for (long wanted : numbers)
+        if (n == wanted) return true;
+    return false;
+}
+
+// Waits until `condition` holds or the process has ended, for a few seconds
+// at most; returns whether the condition held.
+template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
+    for (int i = 0; i < 50000; ++i) {
+        if (condition()) return true;
+        if (has_ended(pid)) return false;
+        ::usleep(200);
+    }
+    return false;
+}
+
+// lolex with the preloaded library that gives it a handler that lets
+// SIGUSR1 interrupt its blocking reads and writes.
+Options interrupted_by_sigusr1() {
     Options how;
-    how.input = input;
-    how.chunk = 97;
-    how.chunk_pause_us = 3000;
     // LD_PRELOAD splits its list at blanks: the library is named alone and
     // found through LD_LIBRARY_PATH, which a space in the build's path does
     // not break. Under AddressSanitizer the preloaded library may come first.
@@ -163,6 +223,25 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     how.env = {"LD_PRELOAD=" + preload.substr(slash + 1),
                "LD_LIBRARY_PATH=" + preload.substr(0, slash) + (library_path ? std::string(":") + library_path : ""),
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+    return how;
+}
+
+// The number of signals that the preloaded library saw, from its line on
+// standard error; -1 without one.
+int signals_seen(const std::string& err) {
+    int signals = -1;
+    return std::sscanf(err.c_str(), "signals: %d", &signals) == 1 ? signals : -1;
+}
+
+// A read interrupted by a signal is retried, and no byte is lost. The
+// input arrives slowly while the signals rain on lolex.
+TEST(Interrupts, InterruptedReadsLoseNothing) {
+    std::string input;
+    for (int i = 0; i < 300; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
+    Options how = interrupted_by_sigusr1();
+    how.input = input;
+    how.chunk = 97;
+    how.chunk_pause_us = 3000;
     how.while_running = [](pid_t pid) {
         // The first signal must not come before the handler is in place.
         for (int i = 0; i < 2000 && !catches_sigusr1(pid); ++i) ::usleep(1000);
@@ -177,9 +256,36 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     const Result expected = run(plain);
     EXPECT_EQ(r.out, expected.out);
     EXPECT_EQ(r.status, 0);
-    int signals = 0;
-    ASSERT_EQ(std::sscanf(r.err.c_str(), "signals: %d", &signals), 1) << r.err;
-    EXPECT_GE(signals, 10) << "the signals must really have arrived";
+    EXPECT_GE(signals_seen(r.err), 10) << "the signals must really have arrived: " << r.err;
+}
+
+// A write interrupted by a signal is retried, and no byte is lost. lolex
+// narrates 4.7 MB into a pipe that is read only while it sleeps in a write
+// to the full pipe: the reader then interrupts that write, and the write that
+// lolex makes after it, which starts on the full pipe and so fails with EINTR
+// (the first may have written some bytes, and returns their count).
+TEST(Interrupts, InterruptedWritesLoseNothing) {
+    Options how = interrupted_by_sigusr1();
+    how.input = many_lines();
+    how.in = Stdin::file;
+    int rounds = 0;
+    how.before_reading_out = [&rounds](pid_t pid) {
+        for (int i = 0; i < 2; ++i) {
+            if (!wait_for(pid, [pid] { return sleeps_in(pid, {SYS_write}, STDOUT_FILENO); })) return;
+            if (!catches_sigusr1(pid) || ::kill(pid, SIGUSR1) != 0) return;
+            wait_for(pid, [pid] { return !sigusr1_in(pid, "ShdPnd:") && !sigusr1_in(pid, "SigPnd:"); });
+        }
+        ++rounds;
+    };
+    Result r = run(how);
+    Options plain;
+    plain.input = how.input;
+    const Result expected = run(plain);
+    EXPECT_TRUE(r.out == expected.out) << "the narration differs: " << r.out.size() << " bytes, not "
+                                       << expected.out.size();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GE(rounds, 10) << "lolex must have waited on the full pipe";
+    EXPECT_EQ(signals_seen(r.err), 2 * rounds) << r.err;
 }
 
 // Descriptors left non-blocking by another program are waited on: slow
@@ -199,6 +305,36 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out == expected.out) << "the narration differs";
+}
+
+// Standard output left non-blocking by another program, and full before
+// lolex writes its first byte: lolex waits until the pipe takes more (it
+// sleeps in poll), each time, and loses nothing. The pipe is read only while
+// lolex waits.
+TEST(NonBlocking, FullOutputIsWaitedOn) {
+    Options how;
+    how.input = many_lines();
+    how.in = Stdin::file;
+    how.out_full = true;
+    int waits = 0;
+    bool gave_up = false;  // once lolex ended, or did not wait in time
+    how.before_reading_out = [&waits, &gave_up](pid_t pid) {
+        if (gave_up) return;
+        if (wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); }))
+            ++waits;
+        else
+            gave_up = true;
+    };
+    Result r = run(how);
+    Options plain;
+    plain.input = how.input;
+    const Result expected = run(plain);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GT(r.out.size(), expected.out.size()) << "the pipe must have been filled";
+    const std::size_t filled = r.out.size() - expected.out.size();
+    EXPECT_TRUE(r.out == std::string(filled, '#') + expected.out) << "the narration differs";
+    EXPECT_GE(waits, 10) << "lolex must have waited on the full pipe";
 }
 
 // Output that is the input's own file would read the narration back and

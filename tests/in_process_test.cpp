@@ -46,7 +46,11 @@ TEST(InProcess, GeneratedInputsMatchTheReferenceModel) {
 // Long tokens arriving in many reads: the scanner rescans the pending text
 // after every refill that hands bytes back, so those rescans must stay in
 // proportion to the input however the reads fall. Handing back every line of
-// a pasted block comment would rescan it about (size / 80) / 2 times.
+// a pasted block comment would rescan it about (size / 80) / 2 times. So must
+// the bytes that the scanner looks at: an opener that cannot close makes it
+// read to the end of the input once, and no later opener of its kind may do
+// so again. Beside that and the rescans, the scanner looks one byte past
+// each short token.
 struct LongInput {
     const char* name;
     std::string input;
@@ -57,6 +61,12 @@ std::string lines_of_80(std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) text += std::string(79, static_cast<char>('a' + i % 26)) + "\n";
     return text;
+}
+
+std::string repeated(const std::string& text, std::size_t count) {
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i) all += text;
+    return all;
 }
 
 TEST(InProcess, RescansStayInProportionToTheInput) {
@@ -73,12 +83,15 @@ TEST(InProcess, RescansStayInProportionToTheInput) {
         {"word in 4 KiB reads", std::string(200000, 'w') + "\nHAI\n", 4096},
         {"number in 7-byte reads", std::string(200000, '9') + " x\n", 7},
         {"unclosed line comments", std::string(100000, ' ') + "BTW " + std::string(100000, 'x'), 61},
+        {"block openers after unclosed line comments", repeated("OBTW y BTW b\rx ", 3000), 61},
+        {"block openers within unclosed line comments", repeated("OBTW y BTW b OBTW c\rx ", 3000), 61},
         {"program text pasted line by line", body + "I HAS A x ITZ 5\n" + body, harness::lines},
     };
     for (const LongInput& t : inputs) {
         SCOPED_TRACE(t.name);
         ASSERT_EQ(harness::scan(t.input, t.read_size), reference::narrate(t.input));
         EXPECT_LE(lolex::rescanned_bytes, 3 * t.input.size());
+        EXPECT_LE(lolex::examined_bytes, 5 * t.input.size());
     }
 }
 

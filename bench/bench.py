@@ -18,14 +18,18 @@ of the input.
 
     bench/bench.py                            # every kind, 64 MiB each
     bench/bench.py --size 8 programs realistic
+    bench/bench.py --bytes 100000 nul-line nul-block nul-open
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --stats programs           # what a generated input is made of
     bench/bench.py paste                      # pasting into a terminal
-    /usr/bin/python3 bench/bench.py --plot bench/performance.svg
+    bench/bench.py web                        # the page, in headless Chromium
+    /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
+    /usr/bin/python3 bench/bench.py --plot bench/performance.svg   # the README's picture
     bench/bench.py --generate random 1000 > file   # just write an input
 """
 import argparse
 import collections
+import json
 import os
 import random
 import re
@@ -358,6 +362,13 @@ def repeat(unit, size):
     return (unit * (size // len(unit) + 1))[:size]
 
 
+def nul_body(size):
+    """Text with NUL bytes in it, then NULs alone: flex takes a NUL for the
+    end of its buffer, and a scanner that then scans the match again from
+    its start takes time in the square of a comment's NULs."""
+    return repeat(b"nul\0", size // 2) + b"\0" * (size - size // 2)
+
+
 # kind: (description, generator, whether the textbook build runs on it)
 KINDS = {
     "programs": ("programs shaped like real code", programs, True),
@@ -370,8 +381,12 @@ KINDS = {
     "blanks": ("one run of blanks", lambda s, r: repeat(b" \t", s - 1) + b"\n", True),
     "random": ("random bytes", lambda s, r: r.randbytes(s), True),
     "btw": ("BTW openers, no line feed", lambda s, r: repeat(b"BTW ", s), False),
+    "nul-line": ("one line comment of NULs", lambda s, r: b"BTW " + nul_body(s - 5) + b"\n", False),
+    "nul-block": ("one block comment of NULs", lambda s, r: b"OBTW " + nul_body(s - 10) + b"TLDR\n", False),
+    "nul-open": ("one unclosed OBTW of NULs", lambda s, r: b"OBTW " + nul_body(s - 5), False),
 }
 PASTE = "paste"
+WEB = "web"
 
 
 def generate(kind, size):
@@ -604,13 +619,13 @@ def print_kind(kind, entries, size, args):
 
 
 def table(kinds, args):
-    size = args.size * MIB
+    size = round(args.size * MIB)
     textbook = args.textbook if os.access(args.textbook, os.X_OK) else None
     print("lolex:    %s" % args.binary)
     print("textbook: %s" % (textbook or "%s not found (cmake --build --preset default builds it)"
                             % args.textbook))
-    print("inputs of %d MiB, output to /dev/null; wall time: median of %d runs taken in turn"
-          % (args.size, args.runs))
+    print("inputs of %s, output to /dev/null; wall time: median of %d runs taken in turn"
+          % ("%d bytes" % size if args.bytes else "%d MiB" % args.size, args.runs))
     for kind in kinds:
         print("  %-10s %s" % (kind, KINDS[kind][0]))
     header = "%-10s %-9s %9s %8s %9s" % ("kind", "run", "wall s", "MB/s", "peak MiB")
@@ -726,6 +741,43 @@ def paste(args):
         print("%-34s %s %s" % (label, " ".join(cells), ratio), flush=True)
 
 
+# ---- The page ------------------------------------------------------------
+
+WEB_BUILD = os.path.join(ROOT, "build", "web")
+
+
+def web(args):
+    """window.lolex.narrate in headless Chromium (web/bench_page.js, with the
+    web preset's build and its test modules) beside the native program, on
+    the same inputs of the programs kind."""
+    site = os.path.join(args.web_build, "page")
+    modules = os.path.join(args.web_build, "web", "node", "node_modules")
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not os.path.isdir(site) or not os.path.isdir(modules) or not chromium:
+        sys.exit("bench: the page needs the web preset built (cmake --workflow --preset web) and chromium")
+    print("web: window.lolex.narrate in headless Chromium (%s), from the call to the narration's"
+          " bytes in the page, beside %s < FILE > /dev/null; median of %d runs"
+          % (site, args.binary, args.runs))
+    print("%-26s %10s %10s %8s" % ("programs", "page s", "native s", "ratio"))
+    with tempfile.TemporaryDirectory() as folder:
+        files = []
+        for mib in args.web_sizes:
+            path = os.path.join(folder, "programs-%d" % mib)
+            with open(path, "wb") as f:
+                f.write(generate("programs", mib * MIB))
+            files.append((mib, path))
+        page = subprocess.run(["node", os.path.join(ROOT, "web", "bench_page.js"), "--site", site,
+                               "--chromium", chromium, "--runs", str(args.runs)] + [p for _, p in files],
+                              env=dict(os.environ, NODE_PATH=modules), check=True,
+                              stdout=subprocess.PIPE).stdout
+        timed = json.loads(page)
+        for mib, path in files:
+            native = timed_runs(lambda: run([args.binary], path, args.time_limit)[0], args.runs)
+            seconds = timed[path]["seconds"]
+            print("%-26s %10.3f %10.3f %8.2f" % ("%d MiB" % mib, seconds, native, seconds / native),
+                  flush=True)
+
+
 # ---- The picture ---------------------------------------------------------
 
 PLOT_KINDS = ["programs", "unclosed"]
@@ -814,9 +866,11 @@ def plot(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    every = list(KINDS) + [PASTE]
-    parser.add_argument("kinds", nargs="*", help="kinds of input (default: all): " + ", ".join(every))
+    every = list(KINDS) + [PASTE, WEB]
+    parser.add_argument("kinds", nargs="*",
+                        help="kinds of input (default: all but web): " + ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
+    parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
     parser.add_argument("--textbook", default=os.path.join(BUILD, "bench", "lolex_textbook"),
                         help="the textbook build (default: %(default)s)")
@@ -831,8 +885,15 @@ def main():
                         help="paste: MiB of the smaller input; the other is twice as large (default 1)")
     parser.add_argument("--paste-limit", type=float, default=120,
                         help="paste: seconds one run may take (default 120)")
-    parser.add_argument("--plot", metavar="FILE.svg",
-                        help="draw wall time against input size for lolex and the textbook build")
+    parser.add_argument("--plot", metavar="FILE.svg", nargs="?",
+                        const=os.path.join(tempfile.gettempdir(), "lolex-performance.svg"),
+                        help="draw wall time against input size for lolex and the textbook build "
+                             "into FILE.svg (default: lolex-performance.svg in the temporary folder, "
+                             "$TMPDIR or /tmp; the README's picture is bench/performance.svg)")
+    parser.add_argument("--web-build", default=WEB_BUILD,
+                        help="web: the web preset's build (default: %(default)s)")
+    parser.add_argument("--web-sizes", type=int, nargs="+", default=[1, 8],
+                        help="web: MiB of the inputs (default 1 8)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")
     parser.add_argument("--plot-to", type=int, default=32, help="plot: largest input in MiB (default 32)")
     parser.add_argument("--plot-enough", type=float, default=10,
@@ -854,19 +915,20 @@ def main():
     if args.plot:
         plot(args)
         return
-    kinds = args.kinds or every
+    kinds = args.kinds or every[:-1]
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)
-    args.size = args.size or 64
+    args.size = args.bytes / MIB if args.bytes else args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
-    file_kinds = [k for k in kinds if k != PASTE]
+    file_kinds = [k for k in kinds if k not in (PASTE, WEB)]
     if file_kinds:
         table(file_kinds, args)
-    if PASTE in kinds:
-        if file_kinds:
-            print()
-        paste(args)
+    for kind, measure in ((PASTE, paste), (WEB, web)):
+        if kind in kinds:
+            if kind != kinds[0]:
+                print()
+            measure(args)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@
 #              newest release in CHANGELOG.md) and MAINTAINER;
 #   copyright  a machine-readable copyright file made from LICENSE; also
 #              needs PACKAGE.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.19)   # COMMAND_ERROR_IS_FATAL
 
 foreach(required IN ITEMS MODE IN OUT)
     if(NOT DEFINED ${required})

@@ -40,6 +40,7 @@ std::string scan(std::string_view input, std::size_t read_size) {
     output.clear();
     lolex::reset();
     lolex::rescanned_bytes = 0;
+    lolex::examined_bytes = 0;
     lolex::use_source(from_memory);
     lolex::use_sink(to_memory);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "io.hpp"
+#include "nuls.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -66,6 +67,8 @@ void deliver(const char* data, std::size_t size) {
 
 }  // namespace
 
+bool output_is_input() { return platform::output_is_input(); }
+
 void use_source(Source source) { current_source = source; }
 
 void use_sink(Sink sink) { current_sink = sink; }
@@ -102,7 +105,10 @@ std::size_t read_input(char* into, std::size_t room) {
     const long n = current_source(into, room);
     if (n < 0) fatal("input in flex scanner failed");
     if (n == 0) input_ended = true;
-    return static_cast<std::size_t>(n);
+    const auto got = static_cast<std::size_t>(n);
+    if (!hide_nuls(into, got, bytes_read)) fatal("fatal error - scanner input buffer overflow");
+    bytes_read += got;
+    return got;
 }
 
 void leave_unread(std::size_t count) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +20,11 @@ using Sink = bool (*)(const char* data, std::size_t size);
 
 void use_source(Source source);
 void use_sink(Sink sink);
+
+// Whether standard output is the very regular file that standard input
+// reads (the same file on the same device). lolex writes before it reads,
+// so such a run would read its own narration back and never end.
+bool output_is_input();
 
 // Ends the process with status 2 after writing `message` and a line feed to
 // standard error. What the writer holds is written out first.
@@ -99,8 +105,12 @@ inline void report(const char (&label)[N], const char* text, std::size_t size) {
 // ready (a terminal gives a line at a time). Returns the number of bytes
 // read; 0 means the end of input, after which the source is never asked
 // again. Output is flushed before the source may block. A read error is
-// fatal.
+// fatal. The NUL bytes read are hidden from the scanner (nuls.hpp).
 std::size_t read_input(char* into, std::size_t room);
+
+// The bytes read so far, over every run of the scanner: the offset in the
+// input of the next byte to be read.
+inline std::uint64_t bytes_read = 0;
 
 // Gives the last `count` bytes read back to standard input where it can
 // seek (a regular file), so that whoever reads it next starts with them.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The calls that differ between operating systems, behind one interface:
 // reading and writing the standard streams, moving back in standard input,
-// and the text of an error number. platform_posix.cpp implements it for
+// whether the two streams are one file, and the text of an error number. platform_posix.cpp implements it for
 // Linux and other POSIX systems, platform_windows.cpp for Windows; the build
 // compiles one of them. Everything else in lolex is the same on every system.
 #pragma once
@@ -24,6 +24,10 @@ long write_stdout(const char* data, std::size_t size);
 // Moves standard input back by `count` bytes when it is a regular file, so
 // that whoever reads it next starts with them; elsewhere it does nothing.
 void unread_stdin(std::size_t count);
+
+// Whether standard output is the very regular file that standard input
+// reads (the same file on the same device or volume).
+bool output_is_input();
 
 // The system's text for the error number `error`, put together in `buffer`
 // (of `size` bytes) when the system needs room for it.

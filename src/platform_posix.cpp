@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lolex::platform {
@@ -54,6 +55,12 @@ long write_stdout(const char* data, std::size_t size) {
 void unread_stdin(std::size_t count) {
     // A pipe or a terminal cannot seek; what was read from it is gone.
     ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+}
+
+bool output_is_input() {
+    struct stat in, out;
+    if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
+    return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 const char* error_text(int error, char* buffer, std::size_t size) {

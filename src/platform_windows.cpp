@@ -72,6 +72,18 @@ void unread_stdin(std::size_t count) {
         _lseeki64(stdin_fd, -static_cast<long long>(count), SEEK_CUR);
 }
 
+bool output_is_input() {
+    // A file on disk is known by its volume's serial number and its index
+    // on that volume.
+    BY_HANDLE_FILE_INFORMATION in, out;
+    const HANDLE input = handle_of(stdin_fd), output = handle_of(stdout_fd);
+    if (GetFileType(input) != FILE_TYPE_DISK || GetFileType(output) != FILE_TYPE_DISK) return false;
+    if (!GetFileInformationByHandle(input, &in) || !GetFileInformationByHandle(output, &out)) return false;
+    return (in.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           in.dwVolumeSerialNumber == out.dwVolumeSerialNumber && in.nFileIndexHigh == out.nFileIndexHigh &&
+           in.nFileIndexLow == out.nFileIndexLow;
+}
+
 const char* error_text(int error, char* buffer, std::size_t size) {
     return strerror_s(buffer, size, error) == 0 ? buffer : "Unknown error";
 }

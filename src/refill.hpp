@@ -47,4 +47,8 @@ bool complete_token(std::string_view pending);
 // in proportion to the input.
 inline std::size_t rescanned_bytes = 0;
 
+// The bytes that the scanner looked up in its tables, rescans included:
+// counted in a test build only (LOLEX_COUNT_EXAMINED).
+inline std::size_t examined_bytes = 0;
+
 }  // namespace lolex

@@ -6,6 +6,7 @@
 // run without a failure does.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "messages.hpp"
@@ -27,15 +28,15 @@ bool one_documented_message(const std::string& err) {
     return false;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+// What standard output holds when lolex ends with the message `err`.
+using NarratedBefore = std::function<std::string(const std::string& err)>;
 
 // Runs the failing-allocator build with `how` for N = 1, 2, ... and returns
-// the messages seen. Each run that fails must fail cleanly, with a prefix
-// of the narration of a run without a failure; the first run that does not
-// differ from that run ends the series.
-std::set<std::string> fail_each_allocation(Options how) {
+// the messages seen. Each run that fails must fail cleanly, with exactly
+// the narration of what came before the failure on standard output; the
+// first run that does not differ from a run without a failure ends the
+// series.
+std::set<std::string> fail_each_allocation(Options how, const NarratedBefore& narrated_before) {
     how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
     const Result unfailed = run(how);
     std::set<std::string> seen;
@@ -51,7 +52,7 @@ std::set<std::string> fail_each_allocation(Options how) {
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(one_documented_message(r.err)) << r.err;
-        EXPECT_TRUE(starts_with(unfailed.out, r.out)) << "the output is not a prefix of the narration";
+        EXPECT_TRUE(r.out == narrated_before(r.err)) << "the narration before the failure differs: " << r.out;
         seen.insert(r.err);
     }
     ADD_FAILURE() << "still failing after " << most << " allocations";
@@ -66,11 +67,19 @@ Options long_word_program() {
     return how;
 }
 
+// The scanner's state and its first buffer are allocated before anything is
+// read, with the prompt still in the writer; every later allocation grows the
+// buffer for the long word, after "HAI" and "I HAS A" have been narrated.
+std::string narrated_before_failure(const std::string& err) {
+    const std::string prompt = "Enter String: \n";
+    return err == messages::buffer_overflow + messages::line_end ? prompt + "Program started\nDeclare a Variable" : prompt;
+}
+
 TEST(AllocationFailure, EachAllocationFailsCleanly) {
     Options how = long_word_program();
     const Result plain = run(how);
     ASSERT_EQ(plain.status, 0);
-    const std::set<std::string> seen = fail_each_allocation(how);
+    const std::set<std::string> seen = fail_each_allocation(how, narrated_before_failure);
     const std::set<std::string> expected = {messages::no_buffer_stack + messages::line_end,
                                             messages::no_buffer + messages::line_end,
                                             messages::buffer_overflow + messages::line_end};
@@ -88,7 +97,7 @@ TEST(AllocationFailure, EachAllocationFailsCleanly) {
 TEST(AllocationFailure, WriteFailureNeedsNoAllocation) {
     Options how = long_word_program();
     how.out = Stdout::dev_full;
-    const std::set<std::string> seen = fail_each_allocation(how);
+    const std::set<std::string> seen = fail_each_allocation(how, [](const std::string&) { return ""; });
     how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
     const Result unfailed = run(how);
     EXPECT_EQ(unfailed.status, 2);

@@ -46,6 +46,7 @@ std::vector<Case> basic_cases() {
         {"long_run_of_copied_bytes", std::string(50, '.') + "x" + std::string(33, '\0'),
          std::string(50, '.') + W("x") + std::string(33, '\0')},
         {"copied_bytes_with_blanks_between", "( ) ;\t, !", "();,!"},
+        {"sixteen_copied_bytes_then_line_feed", std::string(16, '=') + "\n  x\n", std::string(16, '=') + "\n" + W("x") + "\n"},
         {"long_run_of_carriage_returns", std::string(40, '\r') + "\n", std::string(40, '\r') + "\n"},
         {"exit_after_many_blanks", std::string(20, ' ') + "exit" + std::string(20, ' ') + "HAI", ""},
 
@@ -62,6 +63,10 @@ std::vector<Case> basic_cases() {
         {"capital_exit_is_a_word", "Exit EXIT\n", W("Exit") + W("EXIT") + "\n"},
         {"exitexit_is_a_word", "exitexit\n", W("exitexit") + "\n"},
         {"exit_after_line_break_in_crlf_text", "a\r\nexit\r\nb", W("a") + "\r\n"},
+        // Quotes are not tokens, and "_" is not a letter: "exit" stands alone.
+        {"exit_inside_a_string", "VISIBLE \"exit\" x\n", "Printing a variable to output\""},
+        {"exit_after_an_underscore", "do_exit x\n", W("do") + "_"},
+        {"exit_before_an_underscore", "exit_code x\n", ""},
     };
 }
 

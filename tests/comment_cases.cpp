@@ -57,6 +57,8 @@ std::vector<Case> comment_cases() {
         {"block_terminator_needs_a_line_break", "OBTW a TLDR b TLDRx TLDR\r\n",
          block("OBTW a TLDR b TLDRx TLDR\r\n")},
         {"block_tldr_cr_without_lf_is_body", "OBTW a TLDR\rTLDR\n", block("OBTW a TLDR\rTLDR\n")},
+        {"block_tldr_cr_then_terminator_ends_it", "OBTW a TLDR\rTLDR\nHAI x TLDR\n",
+         block("OBTW a TLDR\rTLDR\n") + "Program started" + W("x") + W("TLDR") + "\n"},
         {"block_tldr_cr_cr_lf_is_body", "OBTW a TLDR\r\r\nb TLDR\n", block("OBTW a TLDR\r\r\nb TLDR\n")},
         {"block_tldr_twice_in_a_row", "OBTW a TLDRTLDR\n", block("OBTW a TLDRTLDR\n")},
         {"block_comment_keeps_nul_bytes", "OBTW x\0y TLDR\nz"s, block("OBTW x\0y TLDR\n"s) + W("z")},

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 #include "messages.hpp"
 #include "run.hpp"
@@ -27,6 +30,30 @@ std::vector<std::string> lines_of(const std::string& path) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
+
+// Whether `tool` is a program on PATH.
+bool installed(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0, end; start <= folders.size(); start = end + 1) {
+        end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+        if (::access((folder + "/" + tool).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A test that needs an optional tool is skipped, naming it, when the tool
+// is missing; with LOLEX_REQUIRE_ALL_TOOLS set (as CI sets it) it fails.
+#define NEEDS_TOOL(tool)                                                                     \
+    do {                                                                                     \
+        if (installed(tool)) break;                                                          \
+        const char* required = std::getenv("LOLEX_REQUIRE_ALL_TOOLS");                       \
+        if (required && *required)                                                           \
+            FAIL() << tool << " is not installed (tools/bootstrap installs it) and "         \
+                      "LOLEX_REQUIRE_ALL_TOOLS is set";                                      \
+        GTEST_SKIP() << tool << " is not installed";                                         \
+    } while (false)
 
 Result shell(const std::string& script, const std::string& arg) {
     Options how;
@@ -48,12 +75,14 @@ void expect_program_agrees(const Table& table) {
 }
 
 TEST(ManPage, FormatsWithoutWarnings) {
+    NEEDS_TOOL("groff");
     Result r = shell("groff -man -ww -z \"$1\"", man_page);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
 
 TEST(ManPage, MandocFindsNothingToSay) {
+    NEEDS_TOOL("mandoc");
     Result r = shell("mandoc -Tlint \"$1\"", man_page);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -85,6 +114,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 TEST(ManPage, FitsIn80Columns) {
+    NEEDS_TOOL("man");
     for (const std::string& line : split_lines(rendered(80)))
         EXPECT_LE(line.size(), 80u) << line;
 }
@@ -104,6 +134,7 @@ int exact_occurrences(const std::string& text, const std::string& label) {
 // wide that no line is filled, and as often right after its opening quote
 // (a line may not break between the two).
 TEST(ManPage, LabelsKeepTheirSingleSpacesWhenJustified) {
+    NEEDS_TOOL("man");
     const std::string narrow = rendered(80), wide = rendered(1000);
     for (const std::string label : {"Enter String: ", "String Literals ", "Number Literals ",
                                     "Single line comments ", "Multiple line comments "}) {
@@ -116,6 +147,7 @@ TEST(ManPage, LabelsKeepTheirSingleSpacesWhenJustified) {
 // Each example that narrates a printf runs as the page shows it, with the
 // lolex under test, and prints what the page shows below it.
 TEST(ManPage, ExamplesShowWhatTheProgramPrints) {
+    NEEDS_TOOL("man");
     const std::string lolex_dir = binary_path().substr(0, binary_path().rfind('/'));
     const auto lines = split_lines(rendered(80));
     int examples = 0;
@@ -141,6 +173,7 @@ TEST(ManPage, ExamplesShowWhatTheProgramPrints) {
 }
 
 TEST(ManPage, ShowsWithMan) {
+    NEEDS_TOOL("man");
     Result r = shell("MANWIDTH=80 man -l -P cat \"$1\"", man_page);
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "PHRASES", "COMMENTS",

@@ -2,17 +2,24 @@
 // Fatal errors, provoked for real: each ends lolex with its message on
 // standard error and status 2, never with a signal or a silent status 0.
 // On Windows, the tests that need what only POSIX has (an address-space
-// limit, /dev/full, SIGPIPE, signals, non-blocking descriptors) are left
-// out.
+// limit, /dev/full, SIGPIPE, signals, non-blocking descriptors, sh) are
+// left out.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <filesystem>
+
+#include <windows.h>
+#else
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -88,6 +95,31 @@ TEST(BufferOverflow, MatchThatFitsTheLargestBuffer) {
     EXPECT_EQ(r.out, prompt + "String Literals " + word + "\nString Literals " + word);
 }
 
+// A build whose limit, 100,000 bytes, is no power of two: the buffer grows
+// from 65,536 to the limit itself, and what needs more is refused there.
+TEST(BufferOverflow, LimitThatDoublingDoesNotReach) {
+    struct Match {
+        std::string text;
+        std::string narration;  // empty: refused
+    };
+    const std::string word(99000, 'w');
+    const std::string comment = "BTW " + std::string(98000, 'x') + "\n";
+    for (const Match& m : std::vector<Match>{{word + "\n", "String Literals " + word + "\n"},
+                                             {comment, "Single line comments " + comment},
+                                             {std::string(101000, 'w') + "\n", ""},
+                                             {"OBTW " + std::string(101000, 'x') + " TLDR\n", ""}}) {
+        Options how;
+        how.binary = LOLEX_UNEVEN_LIMIT_BINARY;
+        how.input = "GTFO\n" + m.text + "HAI\n";
+        Result r = run(how);
+        const bool refused = m.narration.empty();
+        EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow" + line_end : "");
+        EXPECT_EQ(r.status, refused ? 2 : 0);
+        EXPECT_TRUE(r.out == prompt + "BREAK statement\n" + (refused ? "" : m.narration + "Program started\n"))
+            << "the narration of a match of " << m.text.size() << " bytes differs";
+    }
+}
+
 // Output that cannot be written is a failure, not a success.
 const std::string output_failure = "fatal error - standard output could not be written: ";
 
@@ -111,6 +143,7 @@ TEST(WriteFailure, DeviceFullWithLargeOutput) {
     expect_write_failure(std::string(1 << 20, 'a') + std::string(300000, '\n'), Stdout::dev_full,
                          "No space left on device");
 }
+
 #endif
 
 TEST(WriteFailure, StandardOutputClosed) {
@@ -132,6 +165,7 @@ TEST(WriteFailure, ReaderGoneEndsLikeAUnixFilter) {
     EXPECT_EQ(r.signal, SIGPIPE);
     EXPECT_EQ(r.err, "");
 }
+
 #endif
 
 // Windows has no SIGPIPE: a reader gone is a write failure there, as on
@@ -148,31 +182,88 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
 }
 
 #ifndef _WIN32
-// Whether the process has a handler for SIGUSR1 (its SigCgt mask).
-bool catches_sigusr1(pid_t pid) {
+// Whether SIGUSR1 is in the process's signal mask `field` ("SigCgt:" for
+// the signals it has handlers for, "ShdPnd:" and "SigPnd:" for those
+// pending) in /proc/PID/status.
+bool sigusr1_in(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind(field, 0) != 0) continue;
+        unsigned long long mask = std::stoull(line.substr(field.size()), nullptr, 16);
         return (mask >> (SIGUSR1 - 1)) & 1u;
     }
     return false;
 }
 
+// Whether the process has a handler for SIGUSR1.
+bool catches_sigusr1(pid_t pid) { return sigusr1_in(pid, "SigCgt:"); }
+
+// Whether the process has ended (and not yet been waited for).
+bool has_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name_end = all.rfind(')');  // the state follows the name in parentheses
+    return name_end == std::string::npos || name_end + 2 >= all.size() || all[name_end + 2] == 'Z';
+}
+
+// Whether the process sleeps in one of the system calls `numbers`, on the
+// descriptor `fd` unless it is negative (/proc/PID/syscall: the number and
+// the arguments of the call that a sleeping process is in).
+bool sleeps_in(pid_t pid, std::initializer_list<long> numbers, long fd) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, first;
+    if (!(call >> number >> first) || number == "running") return false;
+    const long n = std::strtol(number.c_str(), nullptr, 10);
+    if (fd >= 0 && std::strtol(first.c_str(), nullptr, 16) != fd) return false;
+    for (long wanted : numbers)
+        if (n == wanted) return true;
+    return false;
+}
+
+// Waits until `condition` holds or the process has ended, for a few seconds
+// at most; returns whether the condition held.
+template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
+    for (int i = 0; i < 50000; ++i) {
+        if (condition()) return true;
+        if (has_ended(pid)) return false;
+        ::usleep(200);
+    }
+    return false;
+}
+
+// lolex with the preloaded library that gives it a handler that lets
+// SIGUSR1 interrupt its blocking reads and writes.
+Options interrupted_by_sigusr1() {
+    Options how;
+    // LD_PRELOAD splits its list at blanks: the library is named alone and
+    // found through LD_LIBRARY_PATH, which a space in the build's path does
+    // not break. Under AddressSanitizer the preloaded library may come first.
+    const std::string preload = LOLEX_INTERRUPT_PRELOAD;
+    const std::size_t slash = preload.rfind('/');
+    const char* library_path = std::getenv("LD_LIBRARY_PATH");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    how.env = {"LD_PRELOAD=" + preload.substr(slash + 1),
+               "LD_LIBRARY_PATH=" + preload.substr(0, slash) + (library_path ? std::string(":") + library_path : ""),
+               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+    return how;
+}
+
+// The number of signals that the preloaded library saw, from its line on
+// standard error; -1 without one.
+int signals_seen(const std::string& err) {
+    int signals = -1;
+    return std::sscanf(err.c_str(), "signals: %d", &signals) == 1 ? signals : -1;
+}
+
 // A read interrupted by a signal is retried, and no byte is lost. The
-// preloaded library gives lolex a handler that lets SIGUSR1 interrupt its
-// blocking reads; the input arrives slowly while the signals rain on it.
+// input arrives slowly while the signals rain on lolex.
 TEST(Interrupts, InterruptedReadsLoseNothing) {
     std::string input;
     for (int i = 0; i < 300; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
-    Options how;
+    Options how = interrupted_by_sigusr1();
     how.input = input;
     how.chunk = 97;
     how.chunk_pause_us = 3000;
-    // Under AddressSanitizer the preloaded library may come first.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    how.env = {"LD_PRELOAD=" LOLEX_INTERRUPT_PRELOAD,
-               std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     how.while_running = [](pid_t pid) {
         // The first signal must not come before the handler is in place.
         for (int i = 0; i < 2000 && !catches_sigusr1(pid); ++i) ::usleep(1000);
@@ -187,9 +278,36 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     const Result expected = run(plain);
     EXPECT_EQ(r.out, expected.out);
     EXPECT_EQ(r.status, 0);
-    int signals = 0;
-    ASSERT_EQ(std::sscanf(r.err.c_str(), "signals: %d", &signals), 1) << r.err;
-    EXPECT_GE(signals, 10) << "the signals must really have arrived";
+    EXPECT_GE(signals_seen(r.err), 10) << "the signals must really have arrived: " << r.err;
+}
+
+// A write interrupted by a signal is retried, and no byte is lost. lolex
+// narrates 4.7 MB into a pipe that is read only while it sleeps in a write
+// to the full pipe: the reader then interrupts that write, and the write that
+// lolex makes after it, which starts on the full pipe and so fails with EINTR
+// (the first may have written some bytes, and returns their count).
+TEST(Interrupts, InterruptedWritesLoseNothing) {
+    Options how = interrupted_by_sigusr1();
+    how.input = many_lines();
+    how.in = Stdin::file;
+    int rounds = 0;
+    how.before_reading_out = [&rounds](pid_t pid) {
+        for (int i = 0; i < 2; ++i) {
+            if (!wait_for(pid, [pid] { return sleeps_in(pid, {SYS_write}, STDOUT_FILENO); })) return;
+            if (!catches_sigusr1(pid) || ::kill(pid, SIGUSR1) != 0) return;
+            wait_for(pid, [pid] { return !sigusr1_in(pid, "ShdPnd:") && !sigusr1_in(pid, "SigPnd:"); });
+        }
+        ++rounds;
+    };
+    Result r = run(how);
+    Options plain;
+    plain.input = how.input;
+    const Result expected = run(plain);
+    EXPECT_TRUE(r.out == expected.out) << "the narration differs: " << r.out.size() << " bytes, not "
+                                       << expected.out.size();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GE(rounds, 10) << "lolex must have waited on the full pipe";
+    EXPECT_EQ(signals_seen(r.err), 2 * rounds) << r.err;
 }
 
 // Descriptors left non-blocking by another program are waited on: slow
@@ -209,6 +327,134 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out == expected.out) << "the narration differs";
+}
+
+// Standard output left non-blocking by another program, and full before
+// lolex writes its first byte: lolex waits until the pipe takes more (it
+// sleeps in poll), each time, and loses nothing. The pipe is read only while
+// lolex waits.
+TEST(NonBlocking, FullOutputIsWaitedOn) {
+    Options how;
+    how.input = many_lines();
+    how.in = Stdin::file;
+    how.out_full = true;
+    int waits = 0;
+    bool gave_up = false;  // once lolex ended, or did not wait in time
+    how.before_reading_out = [&waits, &gave_up](pid_t pid) {
+        if (gave_up) return;
+        if (wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); }))
+            ++waits;
+        else
+            gave_up = true;
+    };
+    Result r = run(how);
+    Options plain;
+    plain.input = how.input;
+    const Result expected = run(plain);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GT(r.out.size(), expected.out.size()) << "the pipe must have been filled";
+    const std::size_t filled = r.out.size() - expected.out.size();
+    EXPECT_TRUE(r.out == std::string(filled, '#') + expected.out) << "the narration differs";
+    EXPECT_GE(waits, 10) << "lolex must have waited on the full pipe";
+}
+
+// Output that is the input's own file would read the narration back and
+// grow without end: lolex refuses before it writes anything. The shell's
+// file size limit stops a lolex that does not refuse. Different files, and
+// /dev/null on both sides, are narrated as usual.
+TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/lolex-same-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::string file = dir + "/program.lol", other = dir + "/other.lol";
+    const std::string refused = "fatal error - input file is output file\n";
+    struct Case {
+        const char* redirections;  // $1 is `file`, $2 is `other`
+        std::string file, other;   // what they hold afterwards
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"<\"$1\" >\"$1\"", "", "HAI\n", 2, refused},
+        {"<\"$1\" >>\"$1\"", "HAI\n", "HAI\n", 2, refused},
+        {"<\"$1\" 1<>\"$1\"", "HAI\n", "HAI\n", 2, refused},
+        {"<\"$1\" >\"$2\"", "HAI\n", "Enter String: \nProgram started\n", 0, ""},
+        {"</dev/null >/dev/null", "HAI\n", "HAI\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& f : {file, other}) {
+            std::FILE* w = std::fopen(f.c_str(), "w");
+            ASSERT_NE(w, nullptr);
+            std::fputs("HAI\n", w);
+            std::fclose(w);
+        }
+        Options how;
+        how.binary = "/bin/sh";
+        how.args = {"-c", std::string("ulimit -f 2048; exec \"$0\" ") + c.redirections,
+                    binary_path(), file, other};
+        const Result r = run(how);
+        EXPECT_EQ(r.signal, 0) << c.redirections;
+        EXPECT_EQ(r.status, c.status) << c.redirections;
+        EXPECT_EQ(r.err, c.err) << c.redirections;
+        EXPECT_EQ(r.out, "") << c.redirections;
+        for (const auto& [path, expected] : {std::pair{file, c.file}, std::pair{other, c.other}}) {
+            const std::string held = read_file(path);
+            EXPECT_TRUE(held == expected) << c.redirections << ": " << path << " holds " << held.size()
+                                          << " bytes: " << held.substr(0, 60);
+        }
+    }
+    std::remove(file.c_str());
+    std::remove(other.c_str());
+    ::rmdir(dir.c_str());
+}
+#else
+// The same on Windows: standard output the input's own file, opened again
+// to append to it, is refused and the file left as it was. (Wine's cmd
+// does not open one file for both, "Sharing violation".) In cmd, a file
+// and the NUL device on both sides are narrated as usual.
+TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
+    Options how;
+    how.input = "HAI\n";
+    how.in = Stdin::file;
+    how.out = Stdout::input_file;
+    const Result r = run(how);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fatal error - input file is output file" + line_end);
+    EXPECT_EQ(r.rest, "HAI\n") << "the file holds what it held, and nothing of it was read";
+}
+
+TEST(OutputIsInput, OtherFilesAndNulAreNarratedInCmd) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "lolex-same";
+    fs::create_directories(dir);
+    const std::string file = (dir / "program.lol").string(), other = (dir / "other.lol").string();
+    char lolex[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(binary_path().c_str(), sizeof lolex, lolex, nullptr), 0u);
+    struct Case {
+        std::string redirections;
+        std::string other;  // what it holds afterwards
+    };
+    for (const Case& c : {Case{"<" + file + " >" + other, "Enter String: \nProgram started\n"},
+                          Case{"<NUL >NUL", "HAI\n"}}) {
+        for (const std::string& f : {file, other}) {
+            std::FILE* w = std::fopen(f.c_str(), "wb");
+            ASSERT_NE(w, nullptr);
+            std::fputs("HAI\n", w);
+            std::fclose(w);
+        }
+        Options how;
+        const char* cmd = std::getenv("ComSpec");
+        how.binary = cmd ? cmd : "C:\\windows\\system32\\cmd.exe";
+        how.args = {"/c", std::string(lolex) + " " + c.redirections};
+        const Result r = run(how);
+        EXPECT_EQ(r.status, 0) << c.redirections;
+        EXPECT_EQ(r.err, "") << c.redirections;
+        EXPECT_EQ(r.out, "") << c.redirections;
+        EXPECT_EQ(read_file(file), "HAI\n") << c.redirections;
+        EXPECT_EQ(read_file(other), c.other) << c.redirections;
+    }
+    fs::remove_all(dir);
 }
 #endif
 

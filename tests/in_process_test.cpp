@@ -46,7 +46,11 @@ TEST(InProcess, GeneratedInputsMatchTheReferenceModel) {
 // Long tokens arriving in many reads: the scanner rescans the pending text
 // after every refill that hands bytes back, so those rescans must stay in
 // proportion to the input however the reads fall. Handing back every line of
-// a pasted block comment would rescan it about (size / 80) / 2 times.
+// a pasted block comment would rescan it about (size / 80) / 2 times. So must
+// the bytes that the scanner looks at: an opener that cannot close makes it
+// read to the end of the input once, and no later opener of its kind may do
+// so again. Beside that and the rescans, the scanner looks one byte past
+// each short token.
 struct LongInput {
     const char* name;
     std::string input;
@@ -57,6 +61,12 @@ std::string lines_of_80(std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i) text += std::string(79, static_cast<char>('a' + i % 26)) + "\n";
     return text;
+}
+
+std::string repeated(const std::string& text, std::size_t count) {
+    std::string all;
+    for (std::size_t i = 0; i < count; ++i) all += text;
+    return all;
 }
 
 TEST(InProcess, RescansStayInProportionToTheInput) {
@@ -73,12 +83,38 @@ TEST(InProcess, RescansStayInProportionToTheInput) {
         {"word in 4 KiB reads", std::string(200000, 'w') + "\nHAI\n", 4096},
         {"number in 7-byte reads", std::string(200000, '9') + " x\n", 7},
         {"unclosed line comments", std::string(100000, ' ') + "BTW " + std::string(100000, 'x'), 61},
+        {"block openers after unclosed line comments", repeated("OBTW y BTW b\rx ", 3000), 61},
+        {"block openers within unclosed line comments", repeated("OBTW y BTW b OBTW c\rx ", 3000), 61},
         {"program text pasted line by line", body + "I HAS A x ITZ 5\n" + body, harness::lines},
     };
     for (const LongInput& t : inputs) {
         SCOPED_TRACE(t.name);
         ASSERT_EQ(harness::scan(t.input, t.read_size), reference::narrate(t.input));
         EXPECT_LE(lolex::rescanned_bytes, 3 * t.input.size());
+        EXPECT_LE(lolex::examined_bytes, 5 * t.input.size());
+    }
+}
+
+// flex's scanner takes a NUL in its buffer for the end of the bytes read,
+// and then scans the match in progress again from its first byte: a comment
+// full of NULs would be looked at about (size * size / 4) times. Each byte
+// may be looked at a few times: once, once more after an opener that does
+// not close, one byte past each short token, and in rescans after refills.
+// The narration must be exact, NULs included.
+TEST(InProcess, NulBytesAreLookedAtInProportionToTheInput) {
+    const std::string nuls(100000, '\0');
+    std::string mixed;
+    for (int i = 0; i < 50000; ++i) mixed += i % 3 ? std::string("a\0", 2) : std::string("\0\x01", 2);
+    for (const std::string& body : {nuls, mixed}) {
+        for (const std::string& input : {"BTW " + body + "\nHAI\n", "OBTW " + body + " TLDR\nHAI\n",
+                                         "HAI OBTW " + body, "BTW " + body, body + "\n"}) {
+            for (const std::size_t read_size : {std::size_t{4096}, std::size_t{61}, harness::lines}) {
+                SCOPED_TRACE(escaped(input.substr(0, 12)) + "... in reads of " + std::to_string(read_size));
+                const std::string narrated = harness::scan(input, read_size);
+                EXPECT_TRUE(narrated == reference::narrate(input)) << "the narration differs";
+                EXPECT_LE(lolex::examined_bytes, 5 * input.size());
+            }
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Loaded into lolex by the interrupted-read test (LD_PRELOAD): installs a
-// SIGUSR1 handler without SA_RESTART, so that the signal makes a blocking
-// read or write fail with EINTR, as a handler of a library or a debugger can.
+// Loaded into lolex by the interrupt tests (LD_PRELOAD): installs a SIGUSR1
+// handler without SA_RESTART, so that the signal makes a blocking read or
+// write fail with EINTR, as a handler of a library or a debugger can.
 // At exit it says on standard error how many signals arrived.
 #include <csignal>
 #include <cstdio>

@@ -15,6 +15,7 @@ inline const std::string no_buffer_stack = "out of dynamic memory in yyensure_bu
 inline const std::string no_buffer = "out of dynamic memory in yy_create_buffer()";
 // Followed by the system's text for the error, such as "No space left on device".
 inline const std::string write_failure = "fatal error - standard output could not be written";
+inline const std::string output_is_input = "fatal error - input file is output file";
 
 // What ends each message: a line feed, which Windows' text mode for
 // standard error writes as CR LF.
@@ -25,7 +26,7 @@ inline const std::string line_end = "\n";
 #endif
 
 inline const std::vector<std::string> printable = {read_failure, buffer_overflow, no_buffer_stack,
-                                                   no_buffer, write_failure};
+                                                   no_buffer, write_failure, output_is_input};
 
 // In the scanner that flex generates, but out of reach: consistency checks
 // of flex's own, the default rule (every byte matches a rule), flex's own

@@ -1,10 +1,29 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the package tests, after they set `name`: a scratch folder that
-# is removed at exit, fail(), and quietly(), which runs a command with its
-# output kept aside and shown only when it fails.
+# Sourced by the script tests, after they set `name`: a scratch folder that
+# is removed at exit, fail(), quietly(), which runs a command with its
+# output kept aside and shown only when it fails, and the handling of
+# optional tools: `needs TOOL` tells whether TOOL is installed, and when it
+# is not, notes it so that finish() reports the test as skipped (status 77,
+# CTest's SKIP_RETURN_CODE) naming it, or fails at once when
+# LOLEX_REQUIRE_ALL_TOOLS is set (as CI sets it).
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$name: $*" >&2; exit 1; }
 quietly() {
     "$@" >"$scratch/quietly.log" 2>&1 || { cat "$scratch/quietly.log" >&2; fail "failed: $*"; }
+}
+skipped=""
+needs() {
+    command -v "$1" >/dev/null 2>&1 && return 0
+    [ -z "${LOLEX_REQUIRE_ALL_TOOLS:-}" ] \
+        || fail "$1 is not installed (tools/bootstrap installs it) and LOLEX_REQUIRE_ALL_TOOLS is set"
+    skipped="$skipped $1"
+    return 1
+}
+finish() {
+    echo "$name: $*"
+    if [ -n "$skipped" ]; then
+        echo "$name: skipped what needs, not installed:$skipped"
+        exit 77
+    fi
 }

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,9 +65,9 @@ public:
         ::close(errors_);
     }
 
-    // Writes `bytes` in writes of `piece` bytes (all at once if 0), pausing
-    // between them so that lolex reads them one by one, and reads what lolex
-    // writes meanwhile.
+    // Writes `bytes` in writes of `piece` bytes (all at once if 0), each one
+    // once lolex has read all before it, so that no read of lolex's takes
+    // bytes of two pieces, and reads what lolex writes meanwhile.
     void send(const std::string& bytes, std::size_t piece = 0) {
         const std::size_t step = piece == 0 ? bytes.size() : piece;
         for (std::size_t at = 0; at < bytes.size(); at += step) {
@@ -82,6 +83,7 @@ public:
                 }
             }
             drain_for(1ms);
+            wait_until_read();
         }
     }
 
@@ -118,6 +120,14 @@ public:
     }
 
 private:
+    // Reads lolex's output until lolex has read every byte written to it, or
+    // a few seconds have passed.
+    void wait_until_read() {
+        const auto deadline = Clock::now() + 10s;
+        int unread = 0;
+        while (::ioctl(input_, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline) drain_for(1ms);
+    }
+
     void take_output() {
         char chunk[65536];
         const ssize_t n = ::read(output_, chunk, sizeof chunk);
@@ -174,6 +184,12 @@ std::vector<Line> lines() {
     all.push_back({"block_comment_past_the_first_buffer", block, "Multiple line comments " + block, 0});
     const std::string comment_in_two = "BTW " + std::string(4996, 'c') + "\n";
     all.push_back({"line_comment_in_two_writes", comment_in_two, "Single line comments " + comment_in_two, 4096});
+    // A line that ends in copied bytes, next to the letters in ASCII.
+    all.push_back({"line_ending_in_a_brace", "x = {\n", W("x") + "={\n", 0});
+    all.push_back({"line_ending_in_a_bracket", "y = [\n", W("y") + "=[\n", 0});
+    // The terminator read on its own, right after a TLDR that is not one.
+    all.push_back({"block_terminator_after_tldr_in_a_later_write", "OBTW xyz\nTLDRTLDR\n",
+                   "Multiple line comments OBTW xyz\nTLDRTLDR\n", 9});
     return all;
 }
 
@@ -184,8 +200,10 @@ TEST_P(Pipes, EachLineIsNarratedWithoutFurtherInput) {
     Coprocess lolex;
     ASSERT_EQ(lolex.output_of_size(prompt.size()), prompt);  // it is reading now
     lolex.send(line.input, line.piece);
+    const std::string narrated = prompt + line.narration;
+    EXPECT_TRUE(lolex.output_of_size(narrated.size()) == narrated) << "the line is held back or differs";
     lolex.send("HAI\n");
-    const std::string expected = prompt + line.narration + "Program started\n";
+    const std::string expected = narrated + "Program started\n";
     const std::string& got = lolex.output_of_size(expected.size());
     EXPECT_EQ(got.size(), expected.size()) << "narration still due with the pipe open";
     EXPECT_TRUE(got == expected) << "the narration differs";

@@ -34,8 +34,19 @@ void write_all(int fd, const std::string& data) {
     }
 }
 
-// Reads both pipes to their ends, without letting either one fill up.
-void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+// Leaves `fd`, the write end of a pipe, non-blocking and the pipe full.
+void fill(int fd) {
+    check(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
+    const std::string page(4096, '#');
+    while (::write(fd, page.data(), page.size()) > 0) {}
+    while (::write(fd, page.data(), 1) > 0) {}
+    check(errno == EAGAIN, "filling the pipe");
+}
+
+// Reads both pipes to their ends, without letting either one fill up, and
+// calls `before_out_read` (if set) before each read of `out_fd`.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err,
+           const std::function<void()>& before_out_read) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* into[2] = {&out, &err};
     int open = (out_fd >= 0) + (err_fd >= 0);
@@ -48,6 +59,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (i == 0 && before_out_read) before_out_read();
             ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
@@ -72,13 +84,15 @@ Result run(const Options& how) {
     if (how.in == Stdin::pipe) check(::pipe2(in_pipe, O_CLOEXEC) == 0, "pipe");
     bool out_is_pipe = how.out == Stdout::pipe || how.out == Stdout::pipe_closed_early;
     if (out_is_pipe) check(::pipe2(out_pipe, O_CLOEXEC) == 0, "pipe");
+    if (how.out_full) fill(out_pipe[1]);
 
     int in_fd = -1;
-    char file_name[] = "/tmp/lolex-input-XXXXXX";
     if (how.in == Stdin::file) {
-        in_fd = ::mkstemp(file_name);
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string file_name = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/lolex-input-XXXXXX";
+        in_fd = ::mkstemp(file_name.data());
         check(in_fd >= 0, "mkstemp");
-        ::unlink(file_name);
+        ::unlink(file_name.c_str());
         write_all(in_fd, how.input);
         ::lseek(in_fd, 0, SEEK_SET);
     } else if (how.in == Stdin::directory) {
@@ -123,6 +137,7 @@ Result run(const Options& how) {
             case Stdout::pipe:
             case Stdout::pipe_closed_early: ::dup2(out_pipe[1], 1); break;
             case Stdout::dev_full: ::dup2(full_fd, 1); break;
+            case Stdout::input_file: ::dup2(in_fd, 1); break;
             case Stdout::closed: ::close(1); break;
         }
         ::dup2(err_pipe[1], 2);
@@ -171,7 +186,9 @@ Result run(const Options& how) {
     if (how.while_running) beside = std::thread(how.while_running, pid);
 
     Result result;
-    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    std::function<void()> before_out_read;
+    if (how.before_reading_out) before_out_read = [&how, pid] { how.before_reading_out(pid); };
+    drain(out_pipe[0], err_pipe[0], result.out, result.err, before_out_read);
     if (feeder.joinable()) feeder.join();
     if (beside.joinable()) beside.join();
 

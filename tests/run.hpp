@@ -12,7 +12,11 @@
 namespace lolex_test {
 
 enum class Stdin { pipe, file, directory, closed };
-enum class Stdout { pipe, dev_full, closed, pipe_closed_early };
+enum class Stdout {
+    pipe, dev_full, closed, pipe_closed_early,
+    input_file,  // the file of Stdin::file: on POSIX its descriptor, on Windows
+                 // the file opened again to append to it
+};
 
 struct Options {
     std::string input;
@@ -30,6 +34,10 @@ struct Options {
     std::string binary;                // empty: the lolex under test
     std::vector<std::string> env;      // NAME=value, added to the child's environment
     std::function<void(pid_t)> while_running;  // runs in a thread beside the child
+    std::function<void(pid_t)> before_reading_out;  // runs before each read of standard output
+    bool out_full = false;             // standard output a pipe left non-blocking and
+                                       // filled with '#' until it took no more, before
+                                       // the child starts; the '#' come first in out
 
 };
 

@@ -98,9 +98,8 @@ std::string environment(const std::vector<std::string>& extra) {
 
 // A scratch file that holds `input` and is deleted once closed; the child
 // shares its handle, and so its offset.
-void make_input_file(Handle& file, const std::string& input) {
+void make_input_file(Handle& file, const std::string& input, char (&name)[MAX_PATH + 1]) {
     char folder[MAX_PATH + 1];
-    char name[MAX_PATH + 1];
     check(GetTempPathA(sizeof folder, folder) > 0, "GetTempPath");
     check(GetTempFileNameA(folder, "lol", 0, name) != 0, "GetTempFileName");
     file.h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -113,7 +112,8 @@ void make_input_file(Handle& file, const std::string& input) {
 }  // namespace
 
 Result run(const Options& how) {
-    Handle in_read, in_write, out_read, out_write, err_read, err_write, in_file;
+    Handle in_read, in_write, out_read, out_write, err_read, err_write, in_file, out_file;
+    char in_name[MAX_PATH + 1] = "";
     make_pipe(err_read, err_write, false);
     STARTUPINFOA start{};
     start.cb = sizeof start;
@@ -125,7 +125,7 @@ Result run(const Options& how) {
             start.hStdInput = in_read.h;
             break;
         case Stdin::file:
-            make_input_file(in_file, how.input);
+            make_input_file(in_file, how.input, in_name);
             start.hStdInput = in_file.h;
             break;
         case Stdin::directory:
@@ -143,6 +143,12 @@ Result run(const Options& how) {
             start.hStdOutput = out_write.h;
             break;
         case Stdout::closed: start.hStdOutput = nullptr; break;
+        case Stdout::input_file:
+            out_file.h = CreateFileA(in_name, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     &inherited, OPEN_EXISTING, 0, nullptr);
+            check(out_file.h != INVALID_HANDLE_VALUE, "CreateFile (the input's file, to append)");
+            start.hStdOutput = out_file.h;
+            break;
         case Stdout::dev_full: throw std::runtime_error("Windows has no device that is always full");
     }
 

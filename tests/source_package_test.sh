@@ -2,9 +2,20 @@
 # SPDX-License-Identifier: MIT
 # Makes the source package and checks that it holds the project's files
 # under one folder lolex-VERSION/ and nothing else (in a git checkout:
-# exactly the files that git tracks), and that what it holds builds: it is
-# unpacked in a scratch folder, configured without the tests, built, and
-# the lolex built there narrates an example as its .out file says.
+# exactly the files that git tracks, and the MANIFEST that lists them; in an
+# unpacked source package: those of its MANIFEST), with rwxr-xr-x folders
+# under a umask of 077, and that what it holds builds: it is unpacked in a
+# scratch folder, configured without the tests in a build folder inside it,
+# built, and the lolex built there narrates an example as its .out file
+# says. Then the package is made again as a packager makes it:
+# - from the unpacked tree, in that build folder, with another build folder
+#   beside it (`out`, holding a CMakeCache.txt) and a stray file: twice in
+#   a row, so that the second run finds the first package in the build
+#   folder;
+# - from the package unpacked inside another git work tree, where git lists
+#   nothing of it;
+# and each time it must hold the same files, byte for byte. Without its
+# MANIFEST, such a tree is no source package: cpack must fail.
 # Usage: source_package_test.sh CMAKE CPACK BUILD_DIR SOURCE_DIR VERSION GENERATOR
 set -eu
 cmake=$1
@@ -16,31 +27,87 @@ generator=$6
 name=source_package_test
 . "$(dirname "$0")/package_lib.sh"
 top=lolex-$version
+umask 077
+if [ -e "$source/.git" ] && ! needs git; then finish "a git checkout"; fi
+
+# unpack TARBALL FOLDER: checks its entries and unpacks it into FOLDER;
+# FOLDER.files lists its files.
+unpack() {
+    tar -tzvf "$1" >"$2.entries"
+    if grep -v " $top/" "$2.entries"; then fail "entries outside $top/ (above)"; fi
+    if grep '^d' "$2.entries" | grep -v '^drwxr-xr-x '; then
+        fail "folders in the package are not rwxr-xr-x under umask 077 (above)"
+    fi
+    tar -tzf "$1" | sed -n "s|^$top/||p" | grep -v '/$' | grep . | LC_ALL=C sort >"$2.files"
+    mkdir "$2"
+    tar -xzf "$1" -C "$2"
+}
+
+# same TARBALL WHAT: TARBALL holds what the first package holds.
+same() {
+    unpack "$1" "$scratch/again"
+    diff "$scratch/first.files" "$scratch/again.files" >&2 \
+        || fail "$2: the package's files differ (< first package only, > this one only)"
+    diff -r "$scratch/first/$top" "$scratch/again/$top" >&2 || fail "$2: the files' contents differ"
+    rm -rf "$scratch/again" "$scratch/again.files" "$scratch/again.entries"
+}
 
 quietly "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/package"
 tarball=$scratch/package/$top.tar.gz
 [ -f "$tarball" ] || fail "no $top.tar.gz: $(ls "$scratch/package")"
-
-tar -tzf "$tarball" >"$scratch/entries"
-if grep -v "^$top/" "$scratch/entries"; then fail "entries outside $top/ (above)"; fi
-sed -n "s|^$top/||p" "$scratch/entries" | grep -v '/$' | grep . | LC_ALL=C sort >"$scratch/files"
-if grep -E '^(build|corpus)/|(^|/)\.git(/|$)' "$scratch/files"; then
-    fail "build trees, corpus or git files in the package (above)"
+unpack "$tarball" "$scratch/first"
+files=$scratch/first.files
+if grep -E '^(build|corpus)/|(^|/)\.git(/|$)|CMakeCache\.txt|\.tar\.gz$' "$files"; then
+    fail "build trees, packages, corpus or git files in the package (above)"
 fi
-if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git -C "$source" -c core.quotePath=false ls-files | while IFS= read -r name; do
-        [ -e "$source/$name" ] && printf '%s\n' "$name"
-    done | LC_ALL=C sort >"$scratch/tracked"
-    diff "$scratch/tracked" "$scratch/files" >&2 \
+LC_ALL=C sort "$scratch/first/$top/MANIFEST" | diff - "$files" >&2 \
+    || fail "MANIFEST is not the list of the package's files (< MANIFEST only, > package only)"
+if [ -e "$source/.git" ] && [ "$(cd "$source" && git rev-parse --show-toplevel)" = "$(cd "$source" && pwd -P)" ]; then
+    { git -C "$source" -c core.quotePath=false ls-files | while IFS= read -r name; do
+          [ -e "$source/$name" ] && printf '%s\n' "$name"
+      done; echo MANIFEST; } | LC_ALL=C sort -u >"$scratch/tracked"
+    diff "$scratch/tracked" "$files" >&2 \
         || fail "the package's files differ from git ls-files (< tracked only, > packaged only)"
+else
+    LC_ALL=C sort "$source/MANIFEST" | diff - "$files" >&2 \
+        || fail "the package's files differ from the source's MANIFEST (< MANIFEST only, > packaged only)"
 fi
 
+# Unpacked, built in _b inside it, beside another build folder and a stray file.
 mkdir "$scratch/unpacked"
 tar -xzf "$tarball" -C "$scratch/unpacked"
 tree=$scratch/unpacked/$top
-quietly "$cmake" -S "$tree" -B "$tree/build" -G "$generator" -DBUILD_TESTING=OFF
-quietly "$cmake" --build "$tree/build"
-"$tree/build/lolex" <"$tree/examples/hello.lol" >"$scratch/hello.out" \
+quietly "$cmake" -S "$tree" -B "$tree/_b" -G "$generator" -DBUILD_TESTING=OFF
+quietly "$cmake" --build "$tree/_b"
+"$tree/_b/lolex" <"$tree/examples/hello.lol" >"$scratch/hello.out" \
     || fail "the lolex built from the package fails"
 cmp "$scratch/hello.out" "$tree/examples/hello.out" || fail "the lolex built from the package narrates otherwise"
-echo "source_package_test: $top.tar.gz: $(wc -l <"$scratch/files") files, builds and narrates"
+mkdir "$tree/out"
+cp "$tree/_b/CMakeCache.txt" "$tree/out/"
+echo "not the project's" >"$tree/stray.txt"
+for run in first second; do
+    (cd "$tree/_b" && quietly "$cpack" --config CPackSourceConfig.cmake)
+    same "$tree/_b/$top.tar.gz" "made from the unpacked package, $run run"
+done
+
+# Unpacked inside another git work tree.
+if needs git; then
+    outer=$scratch/outer
+    mkdir "$outer"
+    git -C "$outer" init -q
+    echo "a packaging repository" >"$outer/README"
+    git -C "$outer" add README
+    git -C "$outer" -c user.name=packager -c user.email=packager@example.org commit -q -m packaging
+    tar -xzf "$tarball" -C "$outer"
+    nested=$outer/$top
+    quietly "$cmake" -S "$nested" -B "$nested/_b" -G "$generator" -DBUILD_TESTING=OFF
+    (cd "$nested/_b" && quietly "$cpack" --config CPackSourceConfig.cmake)
+    same "$nested/_b/$top.tar.gz" "made inside another git work tree"
+    rm "$nested/MANIFEST" "$nested/_b/$top.tar.gz"
+    if (cd "$nested/_b" && "$cpack" --config CPackSourceConfig.cmake) >"$scratch/cpack.log" 2>&1 \
+       || [ -f "$nested/_b/$top.tar.gz" ]; then
+        cat "$scratch/cpack.log" >&2
+        fail "without its MANIFEST, inside another git work tree, cpack made a package"
+    fi
+fi
+finish "$top.tar.gz: $(wc -l <"$files") files, builds and narrates, and is made again the same"

@@ -1,0 +1,53 @@
+# SPDX-License-Identifier: MIT
+# The folders that an install or a package makes are rwxr-xr-x (the
+# permissions of CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS), whatever the
+# umask of whoever installs or packages: CMake and CPack make them with the
+# umask applied, so that a umask of 077 would give drwx------ folders.
+#
+# Included by the install before it installs anything (install(CODE), with
+# LOLEX_INSTALL_FOLDERS set to the folders it installs into, each relative
+# to the prefix or absolute): every one of them that does not exist yet, and
+# every missing folder above it, is made with those permissions; folders
+# that exist already are left as they are.
+#
+# Run by cpack on what it is about to pack (CPACK_PRE_BUILD_SCRIPTS): every
+# folder in the package gets those permissions.
+
+set(permissions ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS} ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+if(NOT permissions)
+    set(permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                    WORLD_READ WORLD_EXECUTE)
+endif()
+list(REMOVE_DUPLICATES permissions)
+
+if(CPACK_TEMPORARY_DIRECTORY)
+    cmake_policy(SET CMP0009 NEW)   # the glob does not follow symbolic links
+    file(GLOB_RECURSE folders LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+    list(FILTER folders EXCLUDE REGEX "^$")
+    set(made "${CPACK_TEMPORARY_DIRECTORY}")
+    foreach(folder IN LISTS folders)
+        if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+            list(APPEND made "${folder}")
+        endif()
+    endforeach()
+    file(CHMOD ${made} DIRECTORY_PERMISSIONS ${permissions})
+    return()
+endif()
+
+foreach(folder IN LISTS LOLEX_INSTALL_FOLDERS)
+    if(NOT IS_ABSOLUTE "${folder}")
+        set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
+    endif()
+    set(folder "$ENV{DESTDIR}${folder}")
+    set(missing)
+    set(above "")
+    while(NOT EXISTS "${folder}" AND NOT above STREQUAL folder)
+        list(APPEND missing "${folder}")
+        set(above "${folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+    if(missing)
+        file(MAKE_DIRECTORY ${missing})
+        file(CHMOD ${missing} DIRECTORY_PERMISSIONS ${permissions})
+    endif()
+endforeach()

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: MIT
+// The page in headless Chromium, against the native program: every case of
+// the tests' table and every example narrated by window.lolex.narrate as
+// `lolex` narrates it; the tokens of window.lolex.tokens cover the input
+// once, in order, and their reports cover the narration in the form of
+// their rule; typing updates the narration pane; pointing at a token names
+// its rule and why it won; a file opened keeps its bytes; axe-core finds
+// no accessibility violation; the page makes no request to another host,
+// opened as a file or from a static server. Takes a screenshot.
+//
+// node browser_test.js --site DIR --chromium PATH --lolex PATH --cases PATH
+//                      --source DIR --screenshot FILE
+"use strict";
+const assert = require("node:assert/strict");
+const {spawnSync} = require("node:child_process");
+const fs = require("node:fs");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const {pathToFileURL} = require("node:url");
+const puppeteer = require("puppeteer-core");
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+for (const need of ["site", "chromium", "lolex", "cases", "source"]) {
+  if (!args[need]) throw new Error(`browser_test: --${need} is missing`);
+}
+for (const file of [args.lolex, args.cases]) {
+  if (!fs.existsSync(file)) throw new Error(`browser_test: ${file} is missing: build the default preset first`);
+}
+
+const PROMPT = Buffer.from("Enter String: \n");
+const native = (input) => {
+  const run = spawnSync(args.lolex, [], {input, maxBuffer: 1 << 30});
+  return {output: run.stdout, status: run.status};
+};
+
+// The case table, from the native test build.
+const cases = spawnSync(args.cases, [], {encoding: "utf8"}).stdout.trim().split("\n").map((line) => {
+  const c = JSON.parse(line);
+  return {name: c.name, input: Buffer.from(c.input, "hex"), output: Buffer.from(c.output, "hex"), status: c.status};
+});
+const exampleDir = path.join(args.source, "examples");
+const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).sort()
+  .map((f) => ({name: f, input: fs.readFileSync(path.join(exampleDir, f))}));
+
+// The README's phrase table: every keyword phrase token must be one of its
+// rows, and print that row's description.
+const readme = fs.readFileSync(path.join(args.source, "README.md"), "latin1");
+const phraseTable = readme.slice(readme.indexOf("| phrase | description |")).split("\n\n")[0];
+const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
+assert.equal(phrases.size, 30, "the README's phrase table");
+
+const LABELS = {"word": "String Literals ", "number": "Number Literals ",
+                "line comment": "Single line comments ", "block comment": "Multiple line comments "};
+const CLASS = {"word": /^[A-Za-z]+$/, "number": /^[0-9]+$/, "dropped blank": /^[ \t]+$/};
+
+// The tokens of `input` against its narration `output`.
+function checkTokens(name, input, output, tokens) {
+  const where = (t) => `${name}: token ${JSON.stringify(t)}`;
+  let at = 0, out = PROMPT.length;
+  for (const t of tokens) {
+    assert.equal(t.start, at, `${where(t)} starts where the one before ended`);
+    assert.ok(t.length > 0, `${where(t)} is not empty`);
+    assert.equal(t.report.start, out, `${where(t)}: its report follows the one before`);
+    const text = input.subarray(t.start, t.start + t.length).toString("latin1");
+    const report = output.subarray(t.report.start, t.report.start + t.report.length).toString("latin1");
+    switch (t.rule) {
+      case "word": case "number": case "line comment": case "block comment":
+        assert.equal(report, LABELS[t.rule] + text, where(t));
+        if (CLASS[t.rule]) assert.match(text, CLASS[t.rule], where(t));
+        break;
+      case "dropped blank":
+        assert.match(text, CLASS[t.rule], where(t));
+        assert.equal(report, "", where(t));
+        break;
+      case "copied byte":
+        assert.equal(report, text, where(t));
+        assert.doesNotMatch(text, /[A-Za-z0-9 \t]/, where(t));
+        break;
+      case "keyword phrase":
+        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the README and its description`);
+        break;
+      case "exit":
+        assert.ok(text.startsWith("exit"), where(t));
+        assert.equal(t.start + t.length, input.length, `${where(t)} takes the rest, which is never read`);
+        assert.equal(report, "", where(t));
+        break;
+      default:
+        assert.fail(`${where(t)}: not a rule of the README's table`);
+    }
+    at += t.length;
+    out += t.report.length;
+  }
+  assert.equal(at, input.length, `${name}: the tokens cover the input`);
+  assert.equal(out, output.length, `${name}: the reports cover the narration`);
+}
+
+// Inputs whose tokens are known, one for each way a match holds tokens.
+const KNOWN = [
+  ["HAIKU", ["word"]],
+  ["HAI", ["keyword phrase"]],
+  ["HAI  KU", ["keyword phrase", "dropped blank", "word"]],
+  ["OMGWTF OMG", ["keyword phrase", "dropped blank", "keyword phrase"]],
+  ["I HAS A x", ["keyword phrase", "dropped blank", "word"]],
+  ["I HAS B", ["word", "dropped blank", "word", "dropped blank", "word"]],
+  ["12\n\t x", ["number", "copied byte", "dropped blank", "word"]],
+  ["12 3", ["number", "dropped blank", "number"]],
+  ["(.,;)\n y", ["copied byte", "copied byte", "copied byte", "copied byte", "copied byte", "copied byte",
+                 "dropped blank", "word"]],
+  ["a\r b", ["word", "copied byte", "dropped blank", "word"]],
+  ["BTW x\nOBTW\nTLDR\n", ["line comment", "block comment"]],
+  ["BTW x", ["word", "dropped blank", "word"]],
+  ["OBTW x", ["word", "dropped blank", "word"]],
+  ["a exit b", ["word", "dropped blank", "exit"]],
+  ["\0\x80\xff", ["copied byte", "copied byte", "copied byte"]],
+];
+
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: args.chromium, headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+  });
+  const counts = {};
+  const count = (what, n = 1) => { counts[what] = (counts[what] || 0) + n; };
+  try {
+    // ---- From a file ----
+    const page = await browser.newPage();
+    await page.setViewport({width: 1400, height: 980});
+    const foreign = [];
+    page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) foreign.push(r.url()); });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(String(e)));
+    await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
+    await page.waitForSelector("body[data-scanned]");
+
+    const lolex = async (op, input) => Buffer.from(await page.evaluate(
+      async (op, hex) => {
+        const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+        const r = await window.lolex[op](bytes);
+        return op === "narrate" ? Array.from(r) : JSON.stringify(r);
+      }, op, input.toString("hex")).then((r) => (typeof r === "string" ? Buffer.from(r) : Buffer.from(r))));
+    const scan = async (input) => {
+      const r = await page.evaluate(async (hex) => {
+        const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+        const [output, tokens] = await Promise.all([window.lolex.narrate(bytes), window.lolex.tokens(bytes)]);
+        return {output: Array.from(output), tokens};
+      }, input.toString("hex"));
+      return {output: Buffer.from(r.output), tokens: r.tokens};
+    };
+
+    // Every case and every example, as the native program narrates it.
+    for (const c of [...cases, ...examples]) {
+      const expected = native(c.input);
+      assert.equal(expected.status, 0, `${c.name}: native status`);
+      if (c.output) assert.deepEqual(expected.output, Buffer.concat([PROMPT, c.output]), `${c.name}: native vs table`);
+      const got = await scan(c.input);
+      assert.ok(got.output.equals(expected.output), `${c.name}: lolex.narrate differs from the native program`);
+      count(c.output ? "cases narrated as natively" : "examples narrated as natively");
+      checkTokens(c.name, c.input, got.output, got.tokens);
+      count("inputs whose tokens cover input and narration");
+      count("tokens checked", got.tokens.length);
+    }
+    for (const [text, rules] of KNOWN) {
+      const input = Buffer.from(text, "latin1");
+      const got = await scan(input);
+      assert.ok(got.output.equals(native(input).output), `${JSON.stringify(text)}: narration`);
+      checkTokens(JSON.stringify(text), input, got.output, got.tokens);
+      assert.deepEqual(got.tokens.map((t) => t.rule), rules, `${JSON.stringify(text)}: the rules of its tokens`);
+      count("inputs with known token rules");
+    }
+    // Not a Uint8Array: refused.
+    assert.equal(await page.evaluate(() => window.lolex.narrate("HAI").then(() => "ok", (e) => e.name)), "TypeError");
+
+    // ---- Typing updates the narration pane ----
+    const paneText = () => page.$eval("#narration", (el) => el.textContent);
+    const waitForPane = (text) => page.waitForFunction(
+      (t) => document.getElementById("narration").textContent === t, {timeout: 10000}, text);
+    await page.click("#editor");
+    await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+    await page.keyboard.press("Backspace");
+    const typed = "HAIKU HAI\nI HAS A x ITZ 5\n";
+    await page.keyboard.type(typed);
+    await waitForPane(native(Buffer.from(typed)).output.toString("latin1"));
+    assert.equal(await page.evaluate(() => Buffer === undefined ? 0 : 0).catch(() => 0), 0);
+    assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))), Buffer.from(typed));
+    count("typing checks");
+    // A character that is not a byte of its own is typed as its UTF-8 bytes.
+    await page.keyboard.type("é");
+    await waitForPane(native(Buffer.from(typed + "é")).output.toString("latin1").replace("\xc3\xa9", "⟨C3⟩⟨A9⟩"));
+    await page.keyboard.press("Backspace"); await page.keyboard.press("Backspace");
+    await waitForPane(native(Buffer.from(typed)).output.toString("latin1"));
+    count("typing checks");
+
+    // ---- Pointing at a token names its rule and why it won ----
+    const tokenBox = async (n) => (await page.$(`#backdrop [data-t="${n}"]`)).boundingBox();
+    const said = () => page.$eval("#token", (el) => el.textContent);
+    const waitForSaid = (...parts) => page.waitForFunction(
+      (parts) => parts.every((p) => document.getElementById("token").textContent.includes(p)), {timeout: 10000}, parts)
+      .catch(async () => assert.fail(`the token panel says ${JSON.stringify(await said())}, not ${JSON.stringify(parts)}`));
+    let box = await tokenBox(0);  // HAIKU
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await waitForSaid("word", "HAIKU", "longer than the keyword phrase HAI", "longest match wins");
+    assert.equal(await page.$eval('#narration [data-t="0"]', (el) => el.classList.contains("on")), true);
+    count("pointing checks");
+    box = await tokenBox(2);      // HAI
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await waitForSaid("keyword phrase", "Program started", "listed before the word rule");
+    count("pointing checks");
+    // The keyboard cursor: onto "I HAS A" on the second line.
+    await page.mouse.move(5, 5);
+    await page.keyboard.press("ArrowUp"); await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("Home");
+    await page.keyboard.press("ArrowDown"); await page.keyboard.press("ArrowRight");
+    await waitForSaid("keyword phrase", "Declare a Variable", "longer than the word I");
+    count("pointing checks");
+
+    // ---- A file opened keeps its bytes ----
+    const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-web-")), "every-byte.lol");
+    fs.writeFileSync(file, every);
+    await (await page.$("#open")).uploadFile(file);
+    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, every.length);
+    assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(every), "file bytes kept");
+    const narrated = await lolex("narrate", every);
+    assert.ok(narrated.equals(native(every).output), "every byte: narration");
+    count("file checks");
+    // Dropped onto the program, the same.
+    const dropped = Buffer.from("\xfe\0BTW dropped\r\n", "latin1");
+    await page.evaluate((bytes) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(bytes)], "dropped.lol"));
+      document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true}));
+    }, [...dropped]);
+    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
+    assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");
+    await waitForPane(native(dropped).output.toString("latin1")
+      .replace("\xfe", "⟨FE⟩").replace("\0", "∅").replace("\r", "↵"));
+    count("file checks");
+    // A program too large to show its tokens is still narrated in the pane.
+    const large = Buffer.concat(Array(2000).fill(examples[0].input));
+    const largeFile = path.join(path.dirname(file), "large.lol");
+    fs.writeFileSync(largeFile, large);
+    await (await page.$("#open")).uploadFile(largeFile);
+    await waitForPane(native(large).output.toString("latin1"));
+    count("file checks");
+
+    // ---- Accessibility ----
+    await page.select("#example", "conditionals.lol");
+    await page.waitForFunction(() => document.getElementById("narration").textContent.includes("Start IF condition"));
+    await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
+    const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
+    assert.deepEqual(axe, [], "axe-core violations");
+    count("axe-core runs without violations");
+
+    // ---- The screenshot: an example, a token pointed at ----
+    await page.select("#example", "loop.lol");
+    await page.waitForFunction(() => document.getElementById("narration").textContent.includes("Starting a Loop"));
+    const loop = await page.evaluate(() => {
+      const el = [...document.querySelectorAll("#backdrop .tok")].find((e) => e.textContent === "IM IN YR");
+      return el.dataset.t;
+    });
+    box = await tokenBox(loop);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await waitForSaid("keyword phrase", "Starting a Loop");
+    if (args.screenshot) await page.screenshot({path: args.screenshot});
+
+    assert.deepEqual(errors, [], "errors on the page");
+    assert.deepEqual(foreign, [], "requests to other hosts, from file://");
+
+    // ---- From a static server ----
+    const server = http.createServer((req, res) => {
+      const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
+      fs.readFile(name, (err, data) => {
+        if (err) { res.writeHead(404); res.end(); return; }
+        const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
+        res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
+        res.end(data);
+      });
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const origin = `http://127.0.0.1:${server.address().port}`;
+    const served = await browser.newPage();
+    const elsewhere = [];
+    served.on("request", (r) => { if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(origin + "/")) elsewhere.push(r.url()); });
+    await served.goto(origin + "/index.html");
+    await served.waitForSelector("body[data-scanned]");
+    const hello = fs.readFileSync(path.join(exampleDir, "hello.lol"));
+    assert.equal(await served.$eval("#narration", (el) => el.textContent), native(hello).output.toString("latin1"));
+    server.close();
+    assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
+    count("static server checks");
+  } finally {
+    await browser.close();
+  }
+  for (const [what, n] of Object.entries(counts)) console.log(`${what}: ${n}`);
+}
+
+main().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });

@@ -6,20 +6,20 @@
 # mandoc (or groff with its html device). Files that Windows opens with a
 # double click: the texts are named .txt, their bytes unchanged.
 find_program(LOLEX_MAN_RENDERER NAMES mandoc groff)
-if(NOT LOLEX_MAN_RENDERER)
-    message(FATAL_ERROR "The Windows package renders the manual with mandoc (Debian: mandoc) "
-        "or groff with its html device.")
+if(LOLEX_MAN_RENDERER)
+    set(manual_html ${CMAKE_CURRENT_BINARY_DIR}/lolex.html)
+    add_custom_command(OUTPUT ${manual_html}
+        COMMAND ${CMAKE_COMMAND} -DRENDERER=${LOLEX_MAN_RENDERER} -DIN=${PROJECT_SOURCE_DIR}/man/lolex.1
+                -DOUT=${manual_html} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/man/lolex.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
+        COMMENT "Rendering the manual as lolex.html" VERBATIM)
+    add_custom_target(manual_html ALL DEPENDS ${manual_html})
+    install(FILES ${manual_html} DESTINATION .)
+else()
+    message(WARNING "Neither mandoc nor groff was found: the zip package goes without the manual.")
 endif()
-set(manual_html ${CMAKE_CURRENT_BINARY_DIR}/lolex.html)
-add_custom_command(OUTPUT ${manual_html}
-    COMMAND ${CMAKE_COMMAND} -DRENDERER=${LOLEX_MAN_RENDERER} -DIN=${PROJECT_SOURCE_DIR}/man/lolex.1
-            -DOUT=${manual_html} -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/lolex.1 ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
-    COMMENT "Rendering the manual as lolex.html" VERBATIM)
-add_custom_target(manual_html ALL DEPENDS ${manual_html})
 
 install(TARGETS lolex RUNTIME DESTINATION .)
-install(FILES ${manual_html} DESTINATION .)
 foreach(text IN ITEMS LICENSE README.md CHANGELOG.md)
     get_filename_component(stem ${text} NAME_WE)
     install(FILES ${PROJECT_SOURCE_DIR}/${text} DESTINATION . RENAME ${stem}.txt)

@@ -156,10 +156,17 @@ Result run(const Options& how) {
     std::string command_line = quoted(path);
     for (const std::string& a : how.args) command_line += " " + quoted(a);
     std::string env = environment(how.env);
+    // Under load, wine's CreateProcess now and then fails with an internal
+    // error and succeeds when tried again.
     PROCESS_INFORMATION child{};
-    check(CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, env.data(), nullptr,
-                         &start, &child),
-          "CreateProcess");
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, env.data(), nullptr,
+                                 &start, &child);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
+    check(started, "CreateProcess");
     Handle process, thread;
     process.h = child.hProcess;
     thread.h = child.hThread;

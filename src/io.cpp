@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform.hpp"
 
 namespace lolex {
 
@@ -20,17 +18,25 @@ char* out_at = out_buffer;
 
 namespace {
 
-Source current_source = read_stdin;
-Sink current_sink = write_stdout;
+// Standard output takes all the bytes, in as many writes as it needs.
+bool write_all_stdout(const char* data, std::size_t size) {
+    while (size > 0) {
+        const long done = platform::write_stdout(data, size);
+        if (done < 0) return false;
+        if (done == 0) {  // should not happen for a write of a positive size
+            errno = EIO;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+Source current_source = platform::read_stdin;
+Sink current_sink = write_all_stdout;
 bool input_ended = false;
 bool output_failed = false;
-
-// The text of a strerror_r() result, whichever form the C library has: the
-// GNU one returns the text, the POSIX one fills `buffer` and returns 0.
-[[maybe_unused]] const char* error_text(const char* text, const char*) { return text; }
-[[maybe_unused]] const char* error_text(int status, const char* buffer) {
-    return status == 0 ? buffer : "Unknown error";
-}
 
 [[noreturn]] void output_failure(int error) {
     output_failed = true;
@@ -39,20 +45,11 @@ bool output_failed = false;
     static char message[192] = "fatal error - standard output could not be written";
     if (error != 0) {
         char reason[128];
-        const char* text = error_text(strerror_r(error, reason, sizeof reason), reason);
+        const char* text = platform::error_text(error, reason, sizeof reason);
         std::strncat(message, ": ", sizeof message - std::strlen(message) - 1);
         std::strncat(message, text, sizeof message - std::strlen(message) - 1);
     }
     fatal(message);
-}
-
-// Waits until `fd` is ready for `events`: a descriptor that another program
-// left non-blocking is waited on as if it were blocking.
-bool wait_for(int fd, short events) {
-    pollfd p{fd, events, 0};
-    while (::poll(&p, 1, -1) < 0)
-        if (errno != EINTR) return false;
-    return true;
 }
 
 // The number of bytes buffered, which the buffer then forgets.
@@ -70,40 +67,7 @@ void deliver(const char* data, std::size_t size) {
 
 }  // namespace
 
-long read_stdin(char* into, std::size_t room) {
-    for (;;) {
-        ssize_t got = ::read(STDIN_FILENO, into, room);
-        if (got >= 0) return static_cast<long>(got);
-        if (errno == EINTR) continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDIN_FILENO, POLLIN)) continue;
-        return -1;
-    }
-}
-
-bool write_stdout(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(STDOUT_FILENO, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDOUT_FILENO, POLLOUT))
-                continue;
-            return false;
-        }
-        if (done == 0) {  // should not happen for a write of a positive size
-            errno = EIO;
-            return false;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
-
-bool output_is_input() {
-    struct stat in, out;
-    if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
-    return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-}
+bool output_is_input() { return platform::output_is_input(); }
 
 void use_source(Source source) { current_source = source; }
 
@@ -148,9 +112,7 @@ std::size_t read_input(char* into, std::size_t room) {
 }
 
 void leave_unread(std::size_t count) {
-    // A pipe or a terminal cannot seek; what was read from it is gone.
-    if (current_source == read_stdin && count > 0)
-        ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+    if (current_source == platform::read_stdin && count > 0) platform::unread_stdin(count);
 }
 
 void reset() {

@@ -11,14 +11,12 @@
 namespace lolex {
 
 // Where the bytes come from and where they go. The program uses standard
-// input and standard output; a test harness may put its own in their place.
-// A source returns the number of bytes read (0 at end of input) or -1 with
-// errno set; a sink returns false with errno set when it could not write.
+// input and standard output (platform.hpp); a test harness may put its own
+// in their place. A source returns the number of bytes read (0 at end of
+// input) or -1 with errno set; a sink returns false with errno set when it
+// could not write.
 using Source = long (*)(char* into, std::size_t room);
 using Sink = bool (*)(const char* data, std::size_t size);
-
-long read_stdin(char* into, std::size_t room);
-bool write_stdout(const char* data, std::size_t size);
 
 void use_source(Source source);
 void use_sink(Sink sink);

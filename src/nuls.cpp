@@ -44,7 +44,7 @@ bool marked(std::uint64_t offset) {
 // Calls found(k) for each k below `count` where bytes[k] is `value`: memchr
 // finds the first, and a plain loop goes on while they come close together.
 template <typename Found> void each(char* bytes, std::size_t count, char value, Found found) {
-    constexpr std::size_t close = 64;
+    constexpr std::size_t close = 16;
     auto* next = static_cast<char*>(std::memchr(bytes, value, count));
     while (next) {
         std::size_t k = static_cast<std::size_t>(next - bytes);

@@ -5,11 +5,11 @@
 // scanner meets a NUL inside a match in progress, it cannot tell that mark
 // from a NUL of the input without scanning the match again from its first
 // byte, so a comment holding n NULs would cost n * n / 2 steps. So the
-// refill puts a stand-in byte in the place of each NUL that it reads, one
-// that every rule treats exactly as it treats NUL (neither a letter, a
-// digit, a blank nor a line break), and marks where it did so. The actions
-// that print bytes of the input (comments and copied runs) put the NULs
-// back first. The marks cost nothing until the input holds a NUL.
+// reader puts a stand-in byte in the place of each NUL that it reads, one
+// that the comment rules treat exactly as they would treat NUL (neither a
+// letter, a digit, a blank nor a line break), and marks where it did so.
+// The actions that print it (comments, and the stand-in's own row) put the
+// NULs back first. The marks cost nothing until the input holds a NUL.
 #pragma once
 
 #include <cstddef>

@@ -17,10 +17,13 @@ namespace {
 
 // Whether `err` is exactly one message that lolex may print and a line feed.
 bool one_documented_message(const std::string& err) {
+    const std::string& end = messages::line_end;
+    if (err.size() < end.size() || err.compare(err.size() - end.size(), end.size(), end) != 0 ||
+        err.find('\n') != err.size() - 1)
+        return false;
+    const std::string text = err.substr(0, err.size() - end.size());
     for (const std::string& message : messages::printable)
-        if (err == message + "\n" || (message == messages::write_failure &&
-                                      err.rfind(message + ": ", 0) == 0 &&
-                                      err.find('\n') == err.size() - 1))
+        if (text == message || (message == messages::write_failure && text.rfind(message + ": ", 0) == 0))
             return true;
     return false;
 }
@@ -69,7 +72,7 @@ Options long_word_program() {
 // buffer for the long word, after "HAI" and "I HAS A" have been narrated.
 std::string narrated_before_failure(const std::string& err) {
     const std::string prompt = "Enter String: \n";
-    return err == messages::buffer_overflow + "\n" ? prompt + "Program started\nDeclare a Variable" : prompt;
+    return err == messages::buffer_overflow + messages::line_end ? prompt + "Program started\nDeclare a Variable" : prompt;
 }
 
 // A program that begins with a NUL byte: the marks of the NULs hidden from
@@ -97,8 +100,9 @@ TEST(AllocationFailure, EachAllocationFailsCleanly) {
         const Result plain = run(how);
         ASSERT_EQ(plain.status, 0);
         const std::set<std::string> seen = fail_each_allocation(how, p.narrated_before);
-        const std::set<std::string> expected = {messages::no_buffer_stack + "\n", messages::no_buffer + "\n",
-                                                messages::buffer_overflow + "\n"};
+        const std::set<std::string> expected = {messages::no_buffer_stack + messages::line_end,
+                                                messages::no_buffer + messages::line_end,
+                                                messages::buffer_overflow + messages::line_end};
         EXPECT_EQ(seen, expected);
         how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
         const Result unfailed = run(how);
@@ -141,8 +145,9 @@ TEST(AllocationFailure, NulMarksTakeNoMoreMemoryForALongerInput) {
     EXPECT_EQ(allocations_made(many, for_few + 1), for_few);
 }
 
+#ifndef _WIN32
 // A write that fails reports it without allocating: an allocation there
-// would be one more to fail.
+// would be one more to fail (Windows has no /dev/full to fail the write).
 TEST(AllocationFailure, WriteFailureNeedsNoAllocation) {
     Options how = long_word_program();
     how.out = Stdout::dev_full;
@@ -153,6 +158,7 @@ TEST(AllocationFailure, WriteFailureNeedsNoAllocation) {
     EXPECT_EQ(unfailed.err, messages::write_failure + ": No space left on device\n");
     EXPECT_FALSE(seen.empty()) << "allocations before the write must have failed too";
 }
+#endif
 
 }  // namespace
 }  // namespace lolex_test

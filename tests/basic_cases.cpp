@@ -22,6 +22,10 @@ std::vector<Case> basic_cases() {
         {"form_feed_and_vertical_tab_copied", "a\fb\vc", W("a") + "\f" + W("b") + "\v" + W("c")},
         {"carriage_return_kept_before_line_feed", "a\r\n", W("a") + "\r\n"},
         {"lone_carriage_return_copied", "a\rb", W("a") + "\r" + W("b")},
+        // Ctrl-Z, the end of a text file to some Windows programs, is a byte
+        // like any other, in a file or a pipe, at the start of a line too.
+        {"ctrl_z_first_copied", "\x1a\r\nHAI", "\x1a\r\nProgram started"},
+        {"ctrl_z_copied_and_scan_goes_on", "a\x1a" "b\r\n\x1a\r\nHAI\x1a", W("a") + "\x1a" + W("b") + "\r\n\x1a\r\nProgram started\x1a"},
         {"nul_byte_copied_and_scan_goes_on", "a\0b"s, W("a") + "\0"s + W("b")},
         {"nul_bytes_then_text", "\0\0 x\0"s, "\0\0"s + W("x") + "\0"s},
         {"utf8_letter_splits_the_word", "caf\xc3\xa9\n", W("caf") + "\xc3\xa9\n"},

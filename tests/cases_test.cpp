@@ -59,7 +59,7 @@ struct Rest {
     std::string rest;       // what the next reader gets
 };
 
-TEST(Exit, LeavesTheRestOfAFileToTheNextReader) {
+std::vector<Rest> rest_cases() {
     const std::string program = [] {
         std::string text;
         for (int i = 0; i < 5000; ++i) text += "VISIBLE x" + std::to_string(i) + "\n";
@@ -67,14 +67,19 @@ TEST(Exit, LeavesTheRestOfAFileToTheNextReader) {
     }();
     std::string narrated_program;
     for (int i = 0; i < 5000; ++i) narrated_program += "Printing a variable to output" + W("x") + N(std::to_string(i)) + "\n";
-    const std::vector<Rest> cases = {
+    return {
         {"after_a_phrase", "HAI exit REST\n", "Program started", " REST\n"},
         {"at_the_end", "exit", "", ""},
         {"before_a_line_feed", "exit\n", "", "\n"},
         {"after_a_comment", "BTW exit\nexit5x", "Single line comments BTW exit\n", "5x"},
+        {"after_a_crlf_line", "HAI\r\nexit\r\n\x1a rest", "Program started\r\n", "\r\n\x1a rest"},
         {"deep_in_a_long_file", program + "exit " + program, narrated_program, " " + program},
     };
-    for (const Rest& c : cases) {
+}
+
+#ifndef _WIN32
+TEST(Exit, LeavesTheRestOfAFileToTheNextReader) {
+    for (const Rest& c : rest_cases()) {
         Options how;
         how.binary = "/bin/sh";
         how.args = {"-c", "\"$0\" && printf '|' && exec cat", binary_path()};
@@ -82,6 +87,20 @@ TEST(Exit, LeavesTheRestOfAFileToTheNextReader) {
         how.in = Stdin::file;
         Result r = run(how);
         EXPECT_TRUE(r.out == prompt + c.narration + "|" + c.rest) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+#endif
+
+// The same, seen from the file: its offset is left just past the word.
+TEST(Exit, LeavesTheFileOffsetJustPastTheWord) {
+    for (const Rest& c : rest_cases()) {
+        Options how;
+        how.input = c.input;
+        how.in = Stdin::file;
+        Result r = run(how);
+        EXPECT_TRUE(r.out == prompt + c.narration) << c.name;
+        EXPECT_TRUE(r.rest == c.rest) << c.name;
         EXPECT_EQ(r.status, 0) << c.name;
     }
 }

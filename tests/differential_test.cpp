@@ -11,6 +11,14 @@
 namespace lolex_test {
 namespace {
 
+// A run costs some 80 ms under wine against 1 ms on Linux: the Windows
+// build, tested under wine, takes the first tenth of each series.
+#ifdef _WIN32
+constexpr int share = 10;
+#else
+constexpr int share = 1;
+#endif
+
 // Each input runs through lolex and through a build whose buffer starts at
 // 64 bytes, so that it grows and refills at many more places.
 void expect_same(Options how) {
@@ -27,7 +35,7 @@ void expect_same(Options how) {
 
 TEST(Differential, ShortInputsThroughAPipe) {
     std::mt19937 rng(20261218);
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1500 / share; ++i) {
         Options how;
         how.input = generate(rng, 1 + i % 60, i % 25 == 0);
         SCOPED_TRACE(testing::Message() << "input #" << i);
@@ -37,7 +45,7 @@ TEST(Differential, ShortInputsThroughAPipe) {
 
 TEST(Differential, InputsFedInSmallPieces) {
     std::mt19937 rng(7);
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 60 / share; ++i) {
         Options how;
         how.input = generate(rng, 300, false);
         how.chunk = 1 + static_cast<std::size_t>(i % 13);
@@ -48,7 +56,7 @@ TEST(Differential, InputsFedInSmallPieces) {
 
 TEST(Differential, InputsLongerThanTheBuffer) {
     std::mt19937 rng(99);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40 / share; ++i) {
         Options how;
         how.input = generate(rng, 20000, false);
         how.in = i % 2 ? Stdin::file : Stdin::pipe;

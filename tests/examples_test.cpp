@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Every program in examples/ is narrated exactly as the .out file beside it
-// says, so the examples can never drift from the program.
+// says, as a file and through a pipe, so the examples can never drift from
+// the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,12 +34,14 @@ TEST(Examples, EachIsNarratedAsItsOutFileSays) {
         expected.replace_extension(".out");
         ASSERT_TRUE(fs::exists(expected)) << expected;
         Options how;
-        how.input = read_file(program);
-        how.in = Stdin::file;
-        Result r = run(how);
-        EXPECT_EQ(r.out, read_file(expected)) << program;
-        EXPECT_EQ(r.status, 0) << program;
-        EXPECT_EQ(reference::narrate(how.input), read_file(expected)) << program;
+        how.input = read_file(program.string());
+        for (Stdin in : {Stdin::file, Stdin::pipe}) {
+            how.in = in;
+            Result r = run(how);
+            EXPECT_EQ(r.out, read_file(expected.string())) << program << (in == Stdin::file ? " as a file" : " through a pipe");
+            EXPECT_EQ(r.status, 0) << program;
+        }
+        EXPECT_EQ(reference::narrate(how.input), read_file(expected.string())) << program;
     }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Fatal errors, provoked for real: each ends lolex with its message on
 // standard error and status 2, never with a signal or a silent status 0.
+// On Windows, the tests that need what only POSIX has (an address-space
+// limit, /dev/full, SIGPIPE, signals, non-blocking descriptors, sh) are
+// left out.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,22 +14,30 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <filesystem>
+
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
+#include "messages.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
 namespace {
 
 const std::string prompt = "Enter String: \n";
+using messages::line_end;
 
 // Runs lolex with a standard input that cannot be read.
 void expect_read_failure(Stdin in) {
     Options how;
     how.in = in;
     Result r = run(how);
-    EXPECT_EQ(r.err, "input in flex scanner failed\n");
+    EXPECT_EQ(r.err, "input in flex scanner failed" + line_end);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, prompt);
 }
@@ -41,6 +52,7 @@ constexpr bool under_asan = true;
 constexpr bool under_asan = false;
 #endif
 
+#ifndef _WIN32
 TEST(BufferOverflow, LongWordUnderAddressSpaceLimit) {
     if (under_asan) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
     Options how;
@@ -52,6 +64,7 @@ TEST(BufferOverflow, LongWordUnderAddressSpaceLimit) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.out, prompt + "Program started\n") << "nothing of the word is printed";
 }
+#endif
 
 // A build whose buffer may not grow past 64 KiB shows the limit without
 // gigabytes of input.
@@ -65,7 +78,7 @@ TEST(BufferOverflow, MatchLongerThanTheLargestBuffer) {
         how.binary = small_buffer_lolex();
         how.input = "GTFO\n" + match + "HAI\n";
         Result r = run(how);
-        EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\n");
+        EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow" + line_end);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, prompt + "BREAK statement\n");
     }
@@ -116,7 +129,7 @@ TEST(BufferOverflow, LimitThatDoublingDoesNotReach) {
             const bool refused = m.narration.empty();
             const std::string rest = refused || m.ends_input ? "" : "Program started\n";
             SCOPED_TRACE(std::to_string(m.text.size()) + " bytes " + (in == Stdin::pipe ? "through a pipe" : "from a file"));
-            EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow\n" : "");
+            EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow" + line_end : "");
             EXPECT_EQ(r.status, refused ? 2 : 0);
             EXPECT_TRUE(r.out == prompt + "BREAK statement\n" + m.narration + rest)
                 << "the narration of a match of " << m.text.size() << " bytes differs";
@@ -133,11 +146,12 @@ void expect_write_failure(const std::string& input, Stdout out, const std::strin
     how.input = input;
     how.out = out;
     Result r = run(how);
-    EXPECT_EQ(r.err, output_failure + reason + "\n");
+    EXPECT_EQ(r.err, output_failure + reason + line_end);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.signal, 0);
 }
 
+#ifndef _WIN32
 TEST(WriteFailure, DeviceFull) {
     expect_write_failure("HAI\n", Stdout::dev_full, "No space left on device");
 }
@@ -146,6 +160,8 @@ TEST(WriteFailure, DeviceFullWithLargeOutput) {
     expect_write_failure(std::string(1 << 20, 'a') + std::string(300000, '\n'), Stdout::dev_full,
                          "No space left on device");
 }
+
+#endif
 
 TEST(WriteFailure, StandardOutputClosed) {
     expect_write_failure("HAI\n", Stdout::closed, "Bad file descriptor");
@@ -157,6 +173,7 @@ std::string many_lines() {
     return input;
 }
 
+#ifndef _WIN32
 TEST(WriteFailure, ReaderGoneEndsLikeAUnixFilter) {
     Options how;
     how.input = many_lines();
@@ -166,6 +183,10 @@ TEST(WriteFailure, ReaderGoneEndsLikeAUnixFilter) {
     EXPECT_EQ(r.err, "");
 }
 
+#endif
+
+// Windows has no SIGPIPE: a reader gone is a write failure there, as on
+// POSIX with SIGPIPE ignored.
 TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     Options how;
     how.input = many_lines();
@@ -173,10 +194,11 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnored) {
     how.ignore_sigpipe = true;
     Result r = run(how);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, output_failure + "Broken pipe\n");
+    EXPECT_EQ(r.err, output_failure + "Broken pipe" + line_end);
     EXPECT_EQ(r.status, 2);
 }
 
+#ifndef _WIN32
 // Whether SIGUSR1 is in the process's signal mask `field` ("SigCgt:" for
 // the signals it has handlers for, "ShdPnd:" and "SigPnd:" for those
 // pending) in /proc/PID/status.
@@ -436,6 +458,55 @@ TEST(OutputIsInput, SameInodeOnAnotherFilesystemIsNarrated) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "status 0\n" + prompt + "Program started\n");
 }
+#else
+// The same on Windows: standard output the input's own file, opened again
+// to append to it, is refused and the file left as it was. (Wine's cmd
+// does not open one file for both, "Sharing violation".) In cmd, a file
+// and the NUL device on both sides are narrated as usual.
+TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
+    Options how;
+    how.input = "HAI\n";
+    how.in = Stdin::file;
+    how.out = Stdout::input_file;
+    const Result r = run(how);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fatal error - input file is output file" + line_end);
+    EXPECT_EQ(r.rest, "HAI\n") << "the file holds what it held, and nothing of it was read";
+}
+
+TEST(OutputIsInput, OtherFilesAndNulAreNarratedInCmd) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "lolex-same";
+    fs::create_directories(dir);
+    const std::string file = (dir / "program.lol").string(), other = (dir / "other.lol").string();
+    char lolex[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(binary_path().c_str(), sizeof lolex, lolex, nullptr), 0u);
+    struct Case {
+        std::string redirections;
+        std::string other;  // what it holds afterwards
+    };
+    for (const Case& c : {Case{"<" + file + " >" + other, "Enter String: \nProgram started\n"},
+                          Case{"<NUL >NUL", "HAI\n"}}) {
+        for (const std::string& f : {file, other}) {
+            std::FILE* w = std::fopen(f.c_str(), "wb");
+            ASSERT_NE(w, nullptr);
+            std::fputs("HAI\n", w);
+            std::fclose(w);
+        }
+        Options how;
+        const char* cmd = std::getenv("ComSpec");
+        how.binary = cmd ? cmd : "C:\\windows\\system32\\cmd.exe";
+        how.args = {"/c", std::string(lolex) + " " + c.redirections};
+        const Result r = run(how);
+        EXPECT_EQ(r.status, 0) << c.redirections;
+        EXPECT_EQ(r.err, "") << c.redirections;
+        EXPECT_EQ(r.out, "") << c.redirections;
+        EXPECT_EQ(read_file(file), "HAI\n") << c.redirections;
+        EXPECT_EQ(read_file(other), c.other) << c.redirections;
+    }
+    fs::remove_all(dir);
+}
+#endif
 
 // The command line is accepted and ignored, whatever it holds.
 TEST(CommandLine, ArgumentsAreIgnored) {

@@ -17,6 +17,14 @@ inline const std::string no_buffer = "out of dynamic memory in yy_create_buffer(
 inline const std::string write_failure = "fatal error - standard output could not be written";
 inline const std::string output_is_input = "fatal error - input file is output file";
 
+// What ends each message: a line feed, which Windows' text mode for
+// standard error writes as CR LF.
+#ifdef _WIN32
+inline const std::string line_end = "\r\n";
+#else
+inline const std::string line_end = "\n";
+#endif
+
 inline const std::vector<std::string> printable = {read_failure, buffer_overflow, no_buffer_stack,
                                                    no_buffer, write_failure, output_is_input};
 

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -77,21 +75,6 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err,
 
 }  // namespace
 
-std::string binary_path() { return LOLEX_BINARY; }
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-Result run(const std::string& input) {
-    Options how;
-    how.input = input;
-    return run(how);
-}
-
 Result run(const Options& how) {
     // The child may stop reading its input early (the word "exit" ends it);
     // writing to its pipe must then fail here rather than end the tests.
@@ -154,6 +137,7 @@ Result run(const Options& how) {
             case Stdout::pipe:
             case Stdout::pipe_closed_early: ::dup2(out_pipe[1], 1); break;
             case Stdout::dev_full: ::dup2(full_fd, 1); break;
+            case Stdout::input_file: ::dup2(in_fd, 1); break;
             case Stdout::closed: ::close(1); break;
         }
         ::dup2(err_pipe[1], 2);
@@ -174,7 +158,6 @@ Result run(const Options& how) {
     }
 
     ::close(err_pipe[1]);
-    if (in_fd >= 0) ::close(in_fd);
     if (full_fd >= 0) ::close(full_fd);
     if (out_is_pipe) ::close(out_pipe[1]);
     if (how.out == Stdout::pipe_closed_early) {
@@ -216,6 +199,12 @@ Result run(const Options& how) {
     } else if (WIFSIGNALED(wstatus)) {
         result.signal = WTERMSIG(wstatus);
     }
+    if (how.in == Stdin::file) {
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(in_fd, chunk, sizeof chunk)) > 0;)
+            result.rest.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (in_fd >= 0) ::close(in_fd);
     return result;
 }
 

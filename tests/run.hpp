@@ -12,7 +12,11 @@
 namespace lolex_test {
 
 enum class Stdin { pipe, file, directory, closed };
-enum class Stdout { pipe, dev_full, closed, pipe_closed_early };
+enum class Stdout {
+    pipe, dev_full, closed, pipe_closed_early,
+    input_file,  // the file of Stdin::file: on POSIX its descriptor, on Windows
+                 // the file opened again to append to it
+};
 
 struct Options {
     std::string input;
@@ -42,6 +46,7 @@ struct Result {
     std::string err;
     int status = -1;   // exit status, or -1 when killed by a signal
     int signal = 0;    // the signal that ended it, or 0
+    std::string rest;  // with Stdin::file: the file from the offset where the run left it
 };
 
 Result run(const Options& how);

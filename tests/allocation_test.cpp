@@ -75,20 +75,74 @@ std::string narrated_before_failure(const std::string& err) {
     return err == messages::buffer_overflow + messages::line_end ? prompt + "Program started\nDeclare a Variable" : prompt;
 }
 
+// A program that begins with a NUL byte: the marks of the NULs hidden from
+// the scanner (src/nuls.hpp) are allocated in the first read, before
+// anything but the prompt is narrated, and nothing else is allocated after.
+Options nul_program() {
+    Options how;
+    how.input = std::string("\0HAI\n", 5);
+    return how;
+}
+
+std::string prompt_only(const std::string&) { return "Enter String: \n"; }
+
+struct Program {
+    const char* name;
+    Options how;
+    NarratedBefore narrated_before;
+};
+
 TEST(AllocationFailure, EachAllocationFailsCleanly) {
-    Options how = long_word_program();
-    const Result plain = run(how);
-    ASSERT_EQ(plain.status, 0);
-    const std::set<std::string> seen = fail_each_allocation(how, narrated_before_failure);
-    const std::set<std::string> expected = {messages::no_buffer_stack + messages::line_end,
-                                            messages::no_buffer + messages::line_end,
-                                            messages::buffer_overflow + messages::line_end};
-    EXPECT_EQ(seen, expected);
+    for (const Program& p : {Program{"long word", long_word_program(), narrated_before_failure},
+                             Program{"NUL byte", nul_program(), prompt_only}}) {
+        SCOPED_TRACE(p.name);
+        Options how = p.how;
+        const Result plain = run(how);
+        ASSERT_EQ(plain.status, 0);
+        const std::set<std::string> seen = fail_each_allocation(how, p.narrated_before);
+        const std::set<std::string> expected = {messages::no_buffer_stack + messages::line_end,
+                                                messages::no_buffer + messages::line_end,
+                                                messages::buffer_overflow + messages::line_end};
+        EXPECT_EQ(seen, expected);
+        how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
+        const Result unfailed = run(how);
+        EXPECT_EQ(unfailed.status, 0);
+        EXPECT_EQ(unfailed.err, "");
+        EXPECT_EQ(unfailed.out, plain.out) << "without a failure, the build narrates as lolex does";
+    }
+}
+
+// The number of allocations that the failing-allocator build makes for
+// `how`, found as the first failure that changes nothing, less one; `most`
+// + 1 when there are more than `most`.
+int allocations_made(Options how, int most) {
     how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
     const Result unfailed = run(how);
-    EXPECT_EQ(unfailed.status, 0);
-    EXPECT_EQ(unfailed.err, "");
-    EXPECT_EQ(unfailed.out, plain.out) << "without a failure, the build narrates as lolex does";
+    for (int n = 1; n <= most; ++n) {
+        how.env = {"LOLEX_FAIL_ALLOCATION=" + std::to_string(n)};
+        const Result r = run(how);
+        if (r.out == unfailed.out && r.err == unfailed.err && r.status == unfailed.status) return n - 1;
+    }
+    return most + 1;
+}
+
+// The marks of hidden NULs cover the bytes in the scanner's buffer, not all
+// the input read so far: a hundred times as many lines with NULs in them
+// need no more memory, so no more allocations (each growth is one). The
+// input is a file, so that every run reads the same pieces.
+TEST(AllocationFailure, NulMarksTakeNoMoreMemoryForALongerInput) {
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += std::string("x\0\n", 3);
+        return text;
+    };
+    Options few, many;
+    few.input = lines(1000);
+    many.input = lines(100000);
+    few.in = many.in = Stdin::file;
+    const int for_few = allocations_made(few, 100);
+    ASSERT_LE(for_few, 100);
+    EXPECT_EQ(allocations_made(many, for_few + 1), for_few);
 }
 
 #ifndef _WIN32

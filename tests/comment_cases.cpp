@@ -8,6 +8,13 @@ namespace lolex_test {
 namespace {
 std::string line(const std::string& text) { return "Single line comments " + text; }
 std::string block(const std::string& text) { return "Multiple line comments " + text; }
+
+// 20,000 bytes: 0x01 and 63 letters, over and over.
+std::string stand_ins_far_apart() {
+    std::string text;
+    while (text.size() < 20000) text += "\x01" + std::string(63, 'x');
+    return text;
+}
 }  // namespace
 
 std::vector<Case> comment_cases() {
@@ -24,6 +31,10 @@ std::vector<Case> comment_cases() {
         {"line_comment_holds_block_opener", "BTW OBTW\nx TLDR\n", line("BTW OBTW\n") + W("x") + W("TLDR") + "\n"},
         {"line_comment_inside_a_word_is_not_seen", "XBTW x\n", W("XBTW") + W("x") + "\n"},
         {"line_comment_keeps_nul_bytes", "BTW x\0y\nHAI\n"s, line("BTW x\0y\n"s) + "Program started\n"},
+        // A NUL first, then bytes 0x01 (the byte that stands in for NUL inside
+        // the scanner) every 64 bytes, far past the NUL, in the same comment.
+        {"line_comment_keeps_0x01_bytes_after_a_nul", "BTW \0"s + stand_ins_far_apart() + "\n",
+         line("BTW \0"s + stand_ins_far_apart() + "\n")},
         {"line_comment_keeps_high_bytes", "BTW caf\xc3\xa9\n", line("BTW caf\xc3\xa9\n")},
 
         // A single-line comment cut short falls back to words.

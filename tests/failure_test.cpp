@@ -96,27 +96,44 @@ TEST(BufferOverflow, MatchThatFitsTheLargestBuffer) {
 }
 
 // A build whose limit, 100,000 bytes, is no power of two: the buffer grows
-// from 65,536 to the limit itself, and what needs more is refused there.
+// from 65,536 to the limit itself, and what needs more is refused there. At
+// the limit, the bytes that a match is decided on fit with two to spare (the
+// scanner's end marks): a comment of 99,998 bytes, through its line feed.
+// A match that ends the input needs one byte more, in which the refill
+// learns that the input has ended. Through a pipe and from a file, whose
+// reads fall differently, the limit is the same.
 TEST(BufferOverflow, LimitThatDoublingDoesNotReach) {
     struct Match {
         std::string text;
         std::string narration;  // empty: refused
+        bool ends_input = false;
     };
     const std::string word(99000, 'w');
     const std::string comment = "BTW " + std::string(98000, 'x') + "\n";
+    const std::string largest_comment = "BTW " + std::string(99993, 'x') + "\n";
+    const std::string largest_last_word(99997, 'w');
     for (const Match& m : std::vector<Match>{{word + "\n", "String Literals " + word + "\n"},
                                              {comment, "Single line comments " + comment},
                                              {std::string(101000, 'w') + "\n", ""},
-                                             {"OBTW " + std::string(101000, 'x') + " TLDR\n", ""}}) {
-        Options how;
-        how.binary = LOLEX_UNEVEN_LIMIT_BINARY;
-        how.input = "GTFO\n" + m.text + "HAI\n";
-        Result r = run(how);
-        const bool refused = m.narration.empty();
-        EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow" + line_end : "");
-        EXPECT_EQ(r.status, refused ? 2 : 0);
-        EXPECT_TRUE(r.out == prompt + "BREAK statement\n" + (refused ? "" : m.narration + "Program started\n"))
-            << "the narration of a match of " << m.text.size() << " bytes differs";
+                                             {"OBTW " + std::string(101000, 'x') + " TLDR\n", ""},
+                                             {largest_comment, "Single line comments " + largest_comment},
+                                             {"BTW " + std::string(99994, 'x') + "\n", ""},
+                                             {largest_last_word, "String Literals " + largest_last_word, true},
+                                             {largest_last_word + "w", "", true}}) {
+        for (const Stdin in : {Stdin::pipe, Stdin::file}) {
+            Options how;
+            how.binary = LOLEX_UNEVEN_LIMIT_BINARY;
+            how.input = "GTFO\n" + m.text + (m.ends_input ? "" : "HAI\n");
+            how.in = in;
+            Result r = run(how);
+            const bool refused = m.narration.empty();
+            const std::string rest = refused || m.ends_input ? "" : "Program started\n";
+            SCOPED_TRACE(std::to_string(m.text.size()) + " bytes " + (in == Stdin::pipe ? "through a pipe" : "from a file"));
+            EXPECT_EQ(r.err, refused ? "fatal error - scanner input buffer overflow" + line_end : "");
+            EXPECT_EQ(r.status, refused ? 2 : 0);
+            EXPECT_TRUE(r.out == prompt + "BREAK statement\n" + m.narration + rest)
+                << "the narration of a match of " << m.text.size() << " bytes differs";
+        }
     }
 }
 
@@ -363,10 +380,17 @@ TEST(NonBlocking, FullOutputIsWaitedOn) {
 // grow without end: lolex refuses before it writes anything. The shell's
 // file size limit stops a lolex that does not refuse. Different files, and
 // /dev/null on both sides, are narrated as usual.
-TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
+// A new folder under $TMPDIR (or /tmp) whose name starts with `name`; empty
+// when it cannot be made.
+std::string new_folder(const std::string& name) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/lolex-same-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+    return ::mkdtemp(dir.data()) ? dir : "";
+}
+
+TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
+    const std::string dir = new_folder("lolex-same");
+    ASSERT_NE(dir, "");
     const std::string file = dir + "/program.lol", other = dir + "/other.lol";
     const std::string refused = "fatal error - input file is output file\n";
     struct Case {
@@ -407,6 +431,32 @@ TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
     std::remove(file.c_str());
     std::remove(other.c_str());
     ::rmdir(dir.c_str());
+}
+
+// Files on two filesystems may have the same inode number and still be two
+// files: lolex narrates the one into the other. Two fresh tmpfs mounts give
+// their first files the same number; the test mounts them in a user and
+// mount namespace of its own (unshare(1)), and skips where it may not.
+TEST(OutputIsInput, SameInodeOnAnotherFilesystemIsNarrated) {
+    const std::string dir = new_folder("lolex-inode");
+    ASSERT_NE(dir, "");
+    const char* script = R"sh(cd "$1" && mkdir a b || exit 1
+        unshare -rm true || exit 77
+        exec unshare -rm sh -c '
+            mount -t tmpfs lolex a && mount -t tmpfs lolex b || exit 77
+            printf "HAI\n" >a/program.lol && : >b/out || exit 1
+            test "$(stat -c %i a/program.lol)" = "$(stat -c %i b/out)" || exit 77
+            "$0" <a/program.lol >b/out; echo "status $?"; cat b/out' "$0")sh";
+    Options how;
+    how.binary = "/bin/sh";
+    how.args = {"-c", script, binary_path(), dir};
+    const Result r = run(how);
+    ::rmdir((dir + "/a").c_str());
+    ::rmdir((dir + "/b").c_str());
+    ::rmdir(dir.c_str());
+    if (r.status == 77) GTEST_SKIP() << "no mount namespace with two tmpfs mounts here: " << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "status 0\n" + prompt + "Program started\n");
 }
 #else
 // The same on Windows: standard output the input's own file, opened again

@@ -187,6 +187,9 @@ std::vector<Line> lines() {
     // A line that ends in copied bytes, next to the letters in ASCII.
     all.push_back({"line_ending_in_a_brace", "x = {\n", W("x") + "={\n", 0});
     all.push_back({"line_ending_in_a_bracket", "y = [\n", W("y") + "=[\n", 0});
+    // A line that ends in a run of copied bytes with a colon in it, next to
+    // the digits in ASCII (":)" is LOLCODE's line break in a string).
+    all.push_back({"line_ending_in_a_colon", "VISIBLE \"WIN:)\"\n", "Printing a variable to output\"" + W("WIN") + ":)\"\n", 0});
     // The terminator read on its own, right after a TLDR that is not one.
     all.push_back({"block_terminator_after_tldr_in_a_later_write", "OBTW xyz\nTLDRTLDR\n",
                    "Multiple line comments OBTW xyz\nTLDRTLDR\n", 9});

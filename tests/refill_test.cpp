@@ -77,6 +77,7 @@ std::vector<Decision> decisions() {
         {"block_tldr_then_lone_cr", "OBTW\nbody", " TLDR\rx\n", false, both, false},
         {"block_tldr_at_end_of_read", "OBTW\nbody", " TLDR", false, both, false},
         {"block_straddle_after_t", "OBTW x T", "LDR\n", false, both, true},
+        {"block_straddle_after_t_crlf", "OBTW x T", "LDR\r\n", false, both, true},
         {"block_straddle_after_tld", "OBTW x TLD", "R\n", false, both, true},
         {"block_straddle_before_lf", "OBTW x TLDR", "\n", false, both, true},
         {"block_straddle_before_crlf", "OBTW x TLDR", "\r\n", false, both, true},

@@ -32,24 +32,24 @@ bool wait_for(int fd, short events) {
 
 }  // namespace
 
-long read_stdin(char* into, std::size_t room) {
+// A read or a write, retried when a signal interrupts it, and waited for
+// when the descriptor `fd` is non-blocking and not ready for `events`.
+template <typename Transfer> long retried(Transfer transfer, int fd, short events) {
     for (;;) {
-        ssize_t got = ::read(STDIN_FILENO, into, room);
-        if (got >= 0) return static_cast<long>(got);
+        const ssize_t done = transfer();
+        if (done >= 0) return static_cast<long>(done);
         if (errno == EINTR) continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDIN_FILENO, POLLIN)) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, events)) continue;
         return -1;
     }
 }
 
+long read_stdin(char* into, std::size_t room) {
+    return retried([=] { return ::read(STDIN_FILENO, into, room); }, STDIN_FILENO, POLLIN);
+}
+
 long write_stdout(const char* data, std::size_t size) {
-    for (;;) {
-        ssize_t done = ::write(STDOUT_FILENO, data, size);
-        if (done >= 0) return static_cast<long>(done);
-        if (errno == EINTR) continue;
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(STDOUT_FILENO, POLLOUT)) continue;
-        return -1;
-    }
+    return retried([=] { return ::write(STDOUT_FILENO, data, size); }, STDOUT_FILENO, POLLOUT);
 }
 
 void unread_stdin(std::size_t count) {

@@ -407,12 +407,7 @@ TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
         {"</dev/null >/dev/null", "HAI\n", "HAI\n", 0, ""},
     };
     for (const Case& c : cases) {
-        for (const std::string& f : {file, other}) {
-            std::FILE* w = std::fopen(f.c_str(), "w");
-            ASSERT_NE(w, nullptr);
-            std::fputs("HAI\n", w);
-            std::fclose(w);
-        }
+        for (const std::string& f : {file, other}) ASSERT_TRUE(write_file(f, "HAI\n")) << f;
         Options how;
         how.binary = "/bin/sh";
         how.args = {"-c", std::string("ulimit -f 2048; exec \"$0\" ") + c.redirections,
@@ -487,12 +482,7 @@ TEST(OutputIsInput, OtherFilesAndNulAreNarratedInCmd) {
     };
     for (const Case& c : {Case{"<" + file + " >" + other, "Enter String: \nProgram started\n"},
                           Case{"<NUL >NUL", "HAI\n"}}) {
-        for (const std::string& f : {file, other}) {
-            std::FILE* w = std::fopen(f.c_str(), "wb");
-            ASSERT_NE(w, nullptr);
-            std::fputs("HAI\n", w);
-            std::fclose(w);
-        }
+        for (const std::string& f : {file, other}) ASSERT_TRUE(write_file(f, "HAI\n")) << f;
         Options how;
         const char* cmd = std::getenv("ComSpec");
         how.binary = cmd ? cmd : "C:\\windows\\system32\\cmd.exe";

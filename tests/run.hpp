@@ -60,4 +60,7 @@ std::string binary_path();
 // The bytes of the file at `path`; empty if it cannot be read.
 std::string read_file(const std::string& path);
 
+// Makes the file at `path` hold exactly `bytes`; false if it cannot.
+bool write_file(const std::string& path, const std::string& bytes);
+
 }  // namespace lolex_test

@@ -16,6 +16,12 @@ std::string read_file(const std::string& path) {
     return all.str();
 }
 
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out.flush());
+}
+
 Result run(const std::string& input) {
     Options how;
     how.input = input;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "io.hpp"
-#include "nuls.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "nuls.hpp"
 #include "platform.hpp"
 
 namespace lolex {

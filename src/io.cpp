@@ -67,8 +67,6 @@ void deliver(const char* data, std::size_t size) {
 
 }  // namespace
 
-bool output_is_input() { return platform::output_is_input(); }
-
 void use_source(Source source) { current_source = source; }
 
 void use_sink(Sink sink) { current_sink = sink; }

@@ -21,11 +21,6 @@ using Sink = bool (*)(const char* data, std::size_t size);
 void use_source(Source source);
 void use_sink(Sink sink);
 
-// Whether standard output is the very regular file that standard input
-// reads (the same file on the same device). lolex writes before it reads,
-// so such a run would read its own narration back and never end.
-bool output_is_input();
-
 // Ends the process with status 2 after writing `message` and a line feed to
 // standard error. What the writer holds is written out first.
 [[noreturn]] void fatal(const char* message);

@@ -89,48 +89,109 @@ const std::array<std::pair<Text, Text>, 30> phrases = {{
 
 enum class Rule { blank, line_comment, block_comment, phrase, exit, word, number, echo };
 
-}  // namespace
+// The rank of a rule of the table: phrases from 4 in the order above.
+int rank_of(Rule rule, std::size_t phrase) {
+    switch (rule) {
+        case Rule::blank: return 1;
+        case Rule::line_comment: return 2;
+        case Rule::block_comment: return 3;
+        case Rule::phrase: return 4 + static_cast<int>(phrase);
+        case Rule::exit: return 34;
+        case Rule::word: return 35;
+        case Rule::number: return 36;
+        case Rule::echo: return 37;
+    }
+    return 0;
+}
 
-std::string narrate(Text in) {
-    std::string out = "Enter String: \n";
+// Scans `in` as lolex does, calling `on(token, rule, description)` for each
+// match; stops after `exit`.
+template <typename On> void scan(Text in, On on) {
     const std::vector<std::size_t> terminator_end = terminator_ends(in);
     std::size_t at = 0;
     while (at < in.size()) {
         Rule best = Rule::echo;
         std::size_t best_size = 1;  // the default rule matches any one byte
-        Text description;
-        auto offer = [&](Rule rule, std::size_t size, Text what = {}) {
+        std::size_t best_phrase = 0;
+        auto offer = [&](Rule rule, std::size_t size, std::size_t phrase = 0) {
             // Rules are offered in rank order: only a longer match displaces.
             if (size != none && (size > best_size || (size == best_size && rule < best))) {
                 best = rule;
                 best_size = size;
-                description = what;
+                best_phrase = phrase;
             }
         };
         offer(Rule::blank, in[at] == ' ' || in[at] == '\t' ? 1 : none);
         offer(Rule::line_comment, line_comment(in, at));
         offer(Rule::block_comment, block_comment(in, at, terminator_end));
-        for (const auto& [phrase, what] : phrases)
-            if (phrase[0] == in[at])
-                offer(Rule::phrase, starts(in, at, phrase) ? phrase.size() : none, what);
+        for (std::size_t p = 0; p < phrases.size(); ++p)
+            if (phrases[p].first[0] == in[at])
+                offer(Rule::phrase, starts(in, at, phrases[p].first) ? phrases[p].first.size() : none, p);
         offer(Rule::exit, starts(in, at, "exit") ? 4 : none);
         offer(Rule::word, run_of(in, at, is_letter));
         offer(Rule::number, run_of(in, at, is_digit));
 
-        Text match = in.substr(at, best_size);
-        switch (best) {
+        on(Token{at, best_size, rank_of(best, best_phrase)}, best, phrases[best_phrase].second);
+        if (best == Rule::exit) return;
+        at += best_size;
+    }
+}
+
+// Where the first terminator after `from` ends; none without one.
+std::size_t first_terminator_end(Text in, std::size_t from) {
+    for (std::size_t i = in.find("TLDR", from); i != Text::npos; i = in.find("TLDR", i + 1)) {
+        if (starts(in, i + 4, "\n")) return i + 5;
+        if (starts(in, i + 4, "\r\n")) return i + 6;
+    }
+    return none;
+}
+
+}  // namespace
+
+std::string narrate(Text in) {
+    std::string out = "Enter String: \n";
+    scan(in, [&](const Token& t, Rule rule, Text description) {
+        const Text match = in.substr(t.start, t.length);
+        switch (rule) {
             case Rule::blank: break;
             case Rule::line_comment: out += "Single line comments "; out += match; break;
             case Rule::block_comment: out += "Multiple line comments "; out += match; break;
             case Rule::phrase: out += description; break;
-            case Rule::exit: return out;
+            case Rule::exit: break;
             case Rule::word: out += "String Literals "; out += match; break;
             case Rule::number: out += "Number Literals "; out += match; break;
             case Rule::echo: out += match; break;
         }
-        at += best_size;
-    }
+    });
     return out;
+}
+
+std::vector<Token> tokens(Text in) {
+    std::vector<Token> list;
+    scan(in, [&](const Token& t, Rule, Text) { list.push_back(t); });
+    return list;
+}
+
+// Each rule on its own, in rank order, without the table of terminators
+// that the scan shares between positions.
+std::vector<Candidate> candidates(Text in, std::size_t at) {
+    std::vector<Candidate> list;
+    auto add = [&](int rank, std::size_t length) {
+        if (length != none) list.push_back({rank, length});
+    };
+    add(1, in[at] == ' ' || in[at] == '\t' ? 1 : none);
+    add(2, line_comment(in, at));
+    if (starts(in, at, "OBTW")) {
+        const std::size_t end = first_terminator_end(in, at + 4);
+        add(3, end == none ? none : end - at);
+    }
+    for (std::size_t p = 0; p < phrases.size(); ++p)
+        add(4 + static_cast<int>(p), starts(in, at, phrases[p].first) ? phrases[p].first.size() : none);
+    add(34, starts(in, at, "exit") ? 4 : none);
+    add(35, run_of(in, at, is_letter));
+    add(36, run_of(in, at, is_digit));
+    add(37, 1);
+    return list;
 }
 
 }  // namespace reference

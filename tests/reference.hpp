@@ -6,13 +6,40 @@
 // could share a fault with.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reference {
 
 // The bytes that lolex writes to standard output for `input`, prompt
 // included. Its exit status is always 0.
 std::string narrate(std::string_view input);
+
+// The ranks of the README's table: 1 the blank rule, 2 the line comment, 3
+// the block comment, 4 to 33 the phrases in the order of its phrase table,
+// 34 exit, 35 the word rule, 36 the number rule, 37 the copied byte.
+
+// One match of the scan: `length` bytes from `start`, by the rule `rank`.
+struct Token {
+    std::size_t start;
+    std::size_t length;
+    int rank;
+};
+
+// The matches that narrate() makes, in order; the last is `exit` (4 bytes)
+// when that ends the scan.
+std::vector<Token> tokens(std::string_view input);
+
+// A rule that matches at a position, and the length that it matches there.
+struct Candidate {
+    int rank;
+    std::size_t length;
+    bool operator==(const Candidate& other) const { return rank == other.rank && length == other.length; }
+};
+
+// Every rule that matches at `position` (< input.size()), in rank order.
+std::vector<Candidate> candidates(std::string_view input, std::size_t position);
 
 }  // namespace reference

@@ -22,10 +22,10 @@ const puppeteer = require("puppeteer-core");
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-for (const need of ["site", "chromium", "lolex", "cases", "source"]) {
+for (const need of ["site", "chromium", "lolex", "cases", "tokens", "source"]) {
   if (!args[need]) throw new Error(`browser_test: --${need} is missing`);
 }
-for (const file of [args.lolex, args.cases]) {
+for (const file of [args.lolex, args.cases, args.tokens]) {
   if (!fs.existsSync(file)) throw new Error(`browser_test: ${file} is missing: build the default preset first`);
 }
 
@@ -41,6 +41,10 @@ const cases = spawnSync(args.cases, [], {encoding: "utf8"}).stdout.trim().split(
   return {name: c.name, input: Buffer.from(c.input, "hex"), output: Buffer.from(c.output, "hex"), status: c.status};
 });
 const exampleDir = path.join(args.source, "examples");
+// What the reference model says of every match of the cases and the
+// examples: [start, length, rank, [[rank, length], ...]] each.
+const expectedTokens = spawnSync(args.tokens, [exampleDir], {encoding: "utf8", maxBuffer: 1 << 28}).stdout
+  .trim().split("\n").map((line) => JSON.parse(line));
 const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).sort()
   .map((f) => ({name: f, input: fs.readFileSync(path.join(exampleDir, f))}));
 
@@ -50,6 +54,10 @@ const readme = fs.readFileSync(path.join(args.source, "README.md"), "latin1");
 const phraseTable = readme.slice(readme.indexOf("| phrase | description |")).split("\n\n")[0];
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
 assert.equal(phrases.size, 30, "the README's phrase table");
+
+// The page's rule of a token of the README's table, by the table's rank.
+const ruleOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
+  : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
 
 const LABELS = {"word": "String Literals ", "number": "Number Literals ",
                 "line comment": "Single line comments ", "block comment": "Multiple line comments "};
@@ -169,6 +177,45 @@ async function main() {
       assert.deepEqual(got.tokens.map((t) => t.rule), rules, `${JSON.stringify(text)}: the rules of its tokens`);
       count("inputs with known token rules");
     }
+    // ---- Every rule that matches: lolex.explain against the reference ----
+    // For each match of the reference's scan, explain() at its first and
+    // its last byte gives the same token, its winner and every rule that
+    // matches there with its length; the winner is the rule of the page's
+    // token that holds it (the teaching table's flex build against the
+    // program's scanner); after `exit`, null.
+    for (const e of expectedTokens) {
+      const input = Buffer.from(e.input, "hex");
+      const got = await page.evaluate(async (hex, starts) => {
+        const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+        const tokens = await window.lolex.tokens(bytes);
+        const ask = (offset) => window.lolex.explain(bytes, offset);
+        const answers = [];
+        for (const [start, length] of starts) answers.push([await ask(start), await ask(start + length - 1)]);
+        const last = starts[starts.length - 1];
+        const after = last && last[1] === 4 && last[0] + 4 < bytes.length ? await ask(last[0] + 4) : undefined;
+        return {tokens, answers, after, past: await ask(bytes.length)};
+      }, e.input, e.tokens.map(([start, length]) => [start, length]));
+      e.tokens.forEach(([start, length, rank, candidates], i) => {
+        const where = `${e.name}: the match at ${start}`;
+        const [first, last] = got.answers[i];
+        const expected = {start, length, rank, candidates: candidates.map(([r, l]) => ({rank: r, length: l}))};
+        assert.deepEqual({start: first.start, length: first.length, rank: first.rank, candidates: first.candidates},
+                         expected, `${where}: explain`);
+        assert.deepEqual(last, first, `${where}: explain at its last byte`);
+        const holder = got.tokens.find((t) => t.start <= start && start < t.start + t.length);
+        assert.equal(ruleOfRank(first.rank), holder.rule, `${where}: the teaching table's winner is the page's rule`);
+        count("matches explained as the reference model lists them");
+      });
+      const last = e.tokens[e.tokens.length - 1];
+      if (got.after !== undefined) {
+        assert.equal(last[2], 34, `${e.name}: only exit ends a scan early`);
+        assert.equal(got.after, null, `${e.name}: after exit, no token`);
+        count("bytes after exit with no token");
+      }
+      assert.equal(got.past, null, `${e.name}: past the end, no token`);
+      count("inputs explained");
+    }
+
     // Not a Uint8Array: refused.
     assert.equal(await page.evaluate(() => window.lolex.narrate("HAI").then(() => "ok", (e) => e.name)), "TypeError");
 

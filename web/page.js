@@ -18,18 +18,18 @@ const worker = new Worker(URL.createObjectURL(
 const pending = new Map();
 let nextId = 1;
 worker.onmessage = (event) => {
-  const {id, error, output, tokens} = event.data;
+  const {id, error, output, tokens, explanation} = event.data;
   const {resolve, reject} = pending.get(id);
   pending.delete(id);
-  if (error !== undefined) reject(new Error(error)); else resolve({output, tokens});
+  if (error !== undefined) reject(new Error(error)); else resolve({output, tokens, explanation});
 };
 
-function ask(op, input) {
+function ask(op, input, more = {}) {
   if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
   return new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, {resolve, reject});
-    worker.postMessage({id, op, input});
+    worker.postMessage({id, op, input, ...more});
   });
 }
 
@@ -56,6 +56,10 @@ window.lolex = {
   tokens: (input) => ask("tokens", input).then((r) => tokenList(r.tokens)),
   // Both, from one scan.
   scan: (input) => ask("tokens", input).then((r) => ({output: r.output, tokens: tokenList(r.tokens)})),
+  // The token of the README's table that holds byte `offset`, and every
+  // rule that matches where it starts: {start, length, rank, candidates:
+  // [{rank, length}], read, tried, plain}, or null (see worker.js).
+  explain: (input, offset) => ask("explain", input, {offset}).then((r) => r.explanation),
   // The bytes in the editor.
   input: () => bytes.slice(),
 };

@@ -220,27 +220,35 @@ async function main() {
     assert.equal(await page.evaluate(() => window.lolex.narrate("HAI").then(() => "ok", (e) => e.name)), "TypeError");
 
     // ---- Typing updates the narration pane ----
-    const paneText = () => page.$eval("#narration", (el) => el.textContent);
-    const waitForPane = (text) => page.waitForFunction(
-      (t) => document.getElementById("narration").textContent === t, {timeout: 10000}, text);
-    await page.click("#editor");
+    // The narration pane shows exactly these bytes.
+    const waitForPane = (bytes) => page.waitForFunction((hex) => {
+      const shown = window.lolex.narration();
+      return shown.length === hex.length / 2 && Array.from(shown, (b) => b.toString(16).padStart(2, "0")).join("") === hex;
+    }, {timeout: 10000, polling: 50}, Buffer.from(bytes).toString("hex"))
+      .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
+        await page.evaluate(() => Array.from(window.lolex.narration()))).toString("latin1").slice(0, 200))}`));
+    const inEditor = async () => Buffer.from(await page.evaluate(() => Array.from(window.lolex.input())));
+    await page.click("#drop .cm-content");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
     await page.keyboard.press("Backspace");
     const typed = "HAIKU HAI\nI HAS A x ITZ 5\n";
     await page.keyboard.type(typed);
-    await waitForPane(native(Buffer.from(typed)).output.toString("latin1"));
-    assert.equal(await page.evaluate(() => Buffer === undefined ? 0 : 0).catch(() => 0), 0);
-    assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))), Buffer.from(typed));
+    await waitForPane(native(Buffer.from(typed)).output);
+    assert.deepEqual(await inEditor(), Buffer.from(typed));
     count("typing checks");
-    // A character that is not a byte of its own is typed as its UTF-8 bytes.
+    // A character that is not a byte of its own is typed as its UTF-8 bytes,
+    // shown as two marks in both panes.
     await page.keyboard.type("é");
-    await waitForPane(native(Buffer.from(typed + "é")).output.toString("latin1").replace("\xc3\xa9", "⟨C3⟩⟨A9⟩"));
+    await waitForPane(native(Buffer.from(typed + "é")).output);
+    for (const pane of ["#drop", "#narration"]) {
+      assert.deepEqual(await page.$$eval(`${pane} .cm-byte`, (els) => els.map((e) => e.textContent)), ["C3", "A9"], pane);
+    }
     await page.keyboard.press("Backspace"); await page.keyboard.press("Backspace");
-    await waitForPane(native(Buffer.from(typed)).output.toString("latin1"));
+    await waitForPane(native(Buffer.from(typed)).output);
     count("typing checks");
 
     // ---- Pointing at a token names its rule and why it won ----
-    const tokenBox = async (n) => (await page.$(`#backdrop [data-t="${n}"]`)).boundingBox();
+    const tokenBox = async (n) => (await page.$(`#drop [data-t="${n}"]`)).boundingBox();
     const said = () => page.$eval("#token", (el) => el.textContent);
     const waitForSaid = (...parts) => page.waitForFunction(
       (parts) => parts.every((p) => document.getElementById("token").textContent.includes(p)), {timeout: 10000}, parts)
@@ -281,20 +289,19 @@ async function main() {
     }, [...dropped]);
     await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
     assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");
-    await waitForPane(native(dropped).output.toString("latin1")
-      .replace("\xfe", "⟨FE⟩").replace("\0", "∅").replace("\r", "↵"));
+    await waitForPane(native(dropped).output);
     count("file checks");
     // A program too large to show its tokens is still narrated in the pane.
     const large = Buffer.concat(Array(2000).fill(examples[0].input));
     const largeFile = path.join(path.dirname(file), "large.lol");
     fs.writeFileSync(largeFile, large);
     await (await page.$("#open")).uploadFile(largeFile);
-    await waitForPane(native(large).output.toString("latin1"));
+    await waitForPane(native(large).output);
     count("file checks");
 
     // ---- Accessibility ----
     await page.select("#example", "conditionals.lol");
-    await page.waitForFunction(() => document.getElementById("narration").textContent.includes("Start IF condition"));
+    await waitForPane(native(examples.find((e) => e.name === "conditionals.lol").input).output);
     await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
     const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
       .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
@@ -303,9 +310,9 @@ async function main() {
 
     // ---- The screenshot: an example, a token pointed at ----
     await page.select("#example", "loop.lol");
-    await page.waitForFunction(() => document.getElementById("narration").textContent.includes("Starting a Loop"));
+    await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);
     const loop = await page.evaluate(() => {
-      const el = [...document.querySelectorAll("#backdrop .tok")].find((e) => e.textContent === "IM IN YR");
+      const el = [...document.querySelectorAll("#drop .tk")].find((e) => e.textContent === "IM IN YR");
       return el.dataset.t;
     });
     box = await tokenBox(loop);
@@ -334,7 +341,7 @@ async function main() {
     await served.goto(origin + "/index.html");
     await served.waitForSelector("body[data-scanned]");
     const hello = fs.readFileSync(path.join(exampleDir, "hello.lol"));
-    assert.equal(await served.$eval("#narration", (el) => el.textContent), native(hello).output.toString("latin1"));
+    assert.deepEqual(Buffer.from(await served.evaluate(() => Array.from(window.lolex.narration()))), native(hello).output);
     server.close();
     assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
     count("static server checks");

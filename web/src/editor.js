@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+// The program's editor (CodeMirror): its text holds one character per byte
+// (bytes.js), so it is exactly the program's bytes whatever is typed,
+// pasted, dropped or opened; bytes without a letter of their own are shown
+// as marks; copying gives the bytes as text. Undo covers every change, the
+// programs put in whole (an example, a file) included.
+import {EditorState, Compartment, Transaction} from "@codemirror/state";
+import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap} from "@codemirror/view";
+import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline} from "@codemirror/commands";
+import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
+
+// ---- Marks for bytes without a letter (both panes) ----------------------
+
+class ByteMark extends WidgetType {
+  constructor(byte) { super(); this.byte = byte; }
+  eq(other) { return other.byte === this.byte; }
+  toDOM() {
+    const mark = markOf(this.byte);
+    const span = document.createElement("span");
+    span.className = mark.symbol ? "cm-byte" : "cm-byte cm-byte-hex";
+    span.textContent = mark.text;
+    span.title = mark.name;
+    return span;
+  }
+}
+const markDecorations = [];
+for (let b = 0; b < 256; b++) markDecorations[b] = Decoration.replace({widget: new ByteMark(b)});
+const marker = new MatchDecorator({regexp: MARKED, decoration: (m) => markDecorations[m[0].charCodeAt(0)]});
+
+// Only the visible part of the text is searched (MatchDecorator).
+export const byteMarks = ViewPlugin.fromClass(class {
+  constructor(view) { this.decorations = marker.createDeco(view); }
+  update(update) { this.decorations = marker.updateDeco(update, this.decorations); }
+}, {
+  decorations: (plugin) => plugin.decorations,
+  provide: (plugin) => EditorView.atomicRanges.of((view) => view.plugin(plugin)?.decorations || Decoration.none),
+});
+
+// The colours of the page (page.css's variables), light or dark.
+export const paneTheme = EditorView.theme({
+  "&": {height: "100%", color: "var(--text)", backgroundColor: "var(--pane)"},
+  "&.cm-focused": {outline: "3px solid var(--focus)", outlineOffset: "-3px"},
+  ".cm-scroller": {fontFamily: "var(--mono)", fontSize: "15px", lineHeight: "1.5"},
+  ".cm-content": {caretColor: "var(--text)", padding: "0.4rem 0"},
+  ".cm-cursor, .cm-dropCursor": {borderLeftColor: "var(--text)", borderLeftWidth: "2px"},
+  "&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, .cm-content ::selection":
+    {backgroundColor: "var(--selection)"},
+});
+
+// The "wrap lines" switch, for either pane.
+export const wrapping = new Compartment();
+export function setWrapping(view, on) {
+  view.dispatch({effects: wrapping.reconfigure(on ? EditorView.lineWrapping : [])});
+}
+
+export const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a byte of its line
+
+// ---- Bytes in, bytes out -------------------------------------------------
+
+// What a copy gave last: pasting or dropping that text again puts back the
+// bytes it came from, even those that are no UTF-8.
+let lastCopy = {text: null, chars: null};
+
+const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
+  const text = copiedText(chars);
+  lastCopy = {text, chars};
+  return text;
+});
+
+// What the user types, pastes or drops becomes its UTF-8 bytes; moving a
+// selection by dragging keeps its bytes as they are (a "move", no input).
+const inputAsBytes = EditorState.transactionFilter.of((tr) => {
+  if (!tr.docChanged || !tr.isUserEvent("input")) return tr;
+  const again = tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
+  let changed = false;
+  const specs = [];
+  tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    const text = inserted.toString();
+    const chars = again && text === lastCopy.text ? lastCopy.chars : typedText(text);
+    if (chars !== text) changed = true;
+    specs.push({from: fromA, to: toA, insert: chars});
+  });
+  if (!changed) return tr;
+  const changes = tr.startState.changes(specs);
+  return {
+    changes, selection: tr.startState.selection.map(changes, 1), scrollIntoView: tr.scrollIntoView,
+    userEvent: tr.annotation(Transaction.userEvent),
+  };
+});
+
+// Tab types a tab byte (Escape then Tab leaves the editor, as in any
+// CodeMirror editor); Enter types a line feed and nothing more.
+const typeTab = (view) => {
+  view.dispatch({...view.state.replaceSelection("\t"), scrollIntoView: true, userEvent: "input.type"});
+  return true;
+};
+
+// The program's bytes.
+export function programBytes(state) { return bytesOfText(state.doc.sliceString(0)); }
+
+// Puts `bytes` in as the whole program, as one step of the history (not
+// undoable: the program that the page opens with).
+export function replaceProgram(view, bytes, {undoable = true} = {}) {
+  view.dispatch({
+    changes: {from: 0, to: view.state.doc.length, insert: textOfBytes(bytes)},
+    selection: {anchor: 0}, scrollIntoView: true, userEvent: "load",
+    annotations: undoable ? isolateHistory.of("full") : Transaction.addToHistory.of(false),
+  });
+}
+
+// The editor in `parent`, holding `bytes`. onFile(file) takes a file dropped
+// onto it; `extensions` add to it (the panes' linking).
+export function createEditor(parent, {bytes, label, onFile, extensions = []}) {
+  return new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: textOfBytes(bytes),
+      extensions: [
+        lineSeparator, history(), inputAsBytes, copyBytes, byteMarks, paneTheme, wrapping.of([]),
+        keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline}, ...defaultKeymap, ...historyKeymap]),
+        EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
+                                         autocorrect: "off", autocapitalize: "off"}),
+        EditorView.domEventHandlers({
+          drop(event) {
+            const file = event.dataTransfer && event.dataTransfer.files[0];
+            if (!file) return false;
+            event.preventDefault();
+            onFile(file);
+            return true;
+          },
+        }),
+        ...extensions,
+      ],
+    }),
+  });
+}

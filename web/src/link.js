@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// The two panes linked: each token of the program and its report in the
+// narration share a colour by the token's rule (with a legend); pointing at
+// either (the mouse, or the cursor moved onto it) highlights both and
+// scrolls the other pane to it; clicking a report, or Enter on it, puts the
+// editor's cursor on its token. Colours are decorations of the visible
+// part of each pane only, so a pane of any size costs the same.
+import {StateEffect, StateField, EditorSelection, RangeSetBuilder} from "@codemirror/state";
+import {EditorView, ViewPlugin, Decoration, WidgetType} from "@codemirror/view";
+import {FIELDS, RULES} from "./scanner.js";
+
+// The rules shown in the legend, in the README's order.
+export const KINDS = RULES.slice(0, 8);
+const kindClass = (rule) => "tk-" + RULES[rule].replace(/ /g, "-");
+
+// Token i's range in a pane: the program's bytes (side 0) or the
+// narration's (side 3, the report).
+const fromOf = (fields, side, i) => fields[i * FIELDS + side];
+const lengthOf = (fields, side, i) => fields[i * FIELDS + side + 1];
+const count = (fields) => (fields ? fields.length / FIELDS : 0);
+
+// The first token whose range ends after `pos` (or `count`).
+function firstEndingAfter(fields, side, pos) {
+  let lo = 0, hi = count(fields);
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (fromOf(fields, side, mid) + lengthOf(fields, side, mid) <= pos) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+// The token whose range holds `pos`, or -1.
+export function tokenIndexAt(fields, side, pos) {
+  const i = firstEndingAfter(fields, side, pos);
+  return i < count(fields) && fromOf(fields, side, i) <= pos ? i : -1;
+}
+
+const setTokens = StateEffect.define();   // the fields of the scan that this pane shows, or null
+const setCurrent = StateEffect.define();  // the token pointed at, or -1
+
+// {fields, current, fresh}: fresh while the text is the one scanned.
+const tokenField = StateField.define({
+  create: () => ({fields: null, current: -1, fresh: false}),
+  update(value, tr) {
+    let next = value;
+    if (tr.docChanged && value.fresh) next = {...next, fresh: false, current: -1};
+    for (const e of tr.effects) {
+      if (e.is(setTokens)) next = {fields: e.value, current: -1, fresh: true};
+      else if (e.is(setCurrent)) next = {...next, current: e.value};
+    }
+    return next;
+  },
+});
+
+class EmptyReport extends WidgetType {
+  eq() { return true; }
+  toDOM() {
+    const span = document.createElement("span");
+    span.className = "tk-empty on";
+    span.setAttribute("aria-hidden", "true");
+    return span;
+  }
+}
+const emptyReport = Decoration.widget({widget: new EmptyReport(), side: 1});
+
+function colours(side) {
+  return ViewPlugin.fromClass(class {
+    constructor(view) { this.decorations = this.build(view); }
+    update(update) {
+      const before = update.startState.field(tokenField), now = update.state.field(tokenField);
+      if (now.fresh && (before !== now || update.viewportChanged)) this.decorations = this.build(update.view);
+      else if (update.docChanged) this.decorations = this.decorations.map(update.changes);
+    }
+    build(view) {
+      const {fields, current, fresh} = view.state.field(tokenField);
+      const builder = new RangeSetBuilder();
+      if (!fresh || !fields) return builder.finish();
+      for (const {from, to} of view.visibleRanges) {
+        for (let i = firstEndingAfter(fields, side, from); i < count(fields); i++) {
+          const start = fromOf(fields, side, i), length = lengthOf(fields, side, i);
+          if (start >= to) break;
+          if (length === 0) {
+            if (i === current) builder.add(start, start, emptyReport);
+            continue;
+          }
+          const cls = kindClass(fields[i * FIELDS + 2]) + (i === current ? " on" : "");
+          builder.add(start, start + length, Decoration.mark({class: "tk " + cls, attributes: {"data-t": String(i)}}));
+        }
+      }
+      return builder.finish();
+    }
+  }, {decorations: (plugin) => plugin.decorations});
+}
+
+// The extensions of the editor (side 0) and of the narration (side 3).
+export const editorSide = 0, narrationSide = 3;
+export function linkExtension(side) { return [tokenField, colours(side)]; }
+
+// Shows pane `view`'s range for token `i` within it: the start of the
+// range, and its line's start when both fit.
+function scrollTo(view, side, fields, i) {
+  const pos = fromOf(fields, side, i);
+  const line = view.state.doc.lineAt(pos);
+  view.dispatch({effects: EditorView.scrollIntoView(EditorSelection.range(line.from, pos), {y: "nearest", yMargin: 24})});
+}
+
+// Links `editor` and `narration`; onPoint(i) is told of each token pointed at.
+export function linkPanes(editor, narration, onPoint) {
+  const panes = [[editor, editorSide], [narration, narrationSide]];
+  const state = {fields: null, current: -1};
+  const fresh = (view) => view.state.field(tokenField).fresh;
+
+  function point(i, from) {
+    if (i === state.current || !state.fields || !fresh(editor)) return;
+    state.current = i;
+    for (const [view] of panes) view.dispatch({effects: setCurrent.of(i)});
+    if (i < 0) return;
+    for (const [view, side] of panes) if (view !== from) scrollTo(view, side, state.fields, i);
+    onPoint(i);
+  }
+
+  // The token whose bytes the mouse is over: the character right of the
+  // position nearest to it, or left of it.
+  function under(view, side, event) {
+    const pos = view.posAtCoords({x: event.clientX, y: event.clientY});
+    if (pos === null || !state.fields) return -1;
+    const at = view.coordsAtPos(pos, 1);
+    const byte = at && event.clientX < at.left && pos > 0 ? pos - 1 : pos;
+    return tokenIndexAt(state.fields, side, byte);
+  }
+
+  function caretToken(view, side) {
+    const at = view.state.selection.main.head;
+    let i = tokenIndexAt(state.fields, side, at);
+    if (i < 0 && at > 0) i = tokenIndexAt(state.fields, side, at - 1);
+    return i;
+  }
+
+  // Puts the editor's cursor on token i.
+  function goToToken(i) {
+    if (i < 0 || !state.fields) return;
+    const pos = fromOf(state.fields, editorSide, i);
+    editor.dispatch({selection: {anchor: pos}, effects: EditorView.scrollIntoView(pos, {y: "nearest", yMargin: 24})});
+    editor.focus();
+  }
+
+  for (const [view, side] of panes) {
+    view.contentDOM.addEventListener("mousemove", (event) => {
+      const i = under(view, side, event);
+      if (i >= 0) point(i, view);
+    });
+  }
+  narration.contentDOM.addEventListener("click", (event) => {
+    if (!narration.state.selection.main.empty) return;  // a selection made for copying
+    goToToken(under(narration, narrationSide, event));
+  });
+
+  // Enter in the narration: to the token of the report at the cursor.
+  narration.contentDOM.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || !state.fields) return;
+    event.preventDefault();
+    goToToken(caretToken(narration, narrationSide));
+  });
+
+  return {
+    // The scan that both panes now show (the editor's text is the one scanned).
+    show(fields, narrationEffects) {
+      state.fields = fields;
+      state.current = -1;
+      editor.dispatch({effects: setTokens.of(fields)});
+      return [...narrationEffects, setTokens.of(fields)];
+    },
+    // The cursor moved in a pane: the token at it, when that pane has the focus.
+    caretMoved(view) {
+      if (!view.hasFocus || !state.fields || !fresh(editor)) return;
+      const side = view === editor ? editorSide : narrationSide;
+      const i = caretToken(view, side);
+      if (i >= 0) point(i, view);
+    },
+    get current() { return state.current; },
+  };
+}

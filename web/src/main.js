@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// The page: an editor holding the program's bytes exactly, the narration of
+// the program's own scanner (in a worker) beside it, linked token by token,
+// and what each token is and why its rule won. This module wires them up.
+import {EditorView} from "@codemirror/view";
+import {fromHex} from "./bytes.js";
+import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
+import {createNarration, narrationBytes, showOutput} from "./narration.js";
+import {scanFields, installApi} from "./scanner.js";
+import {KINDS, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
+import {savedProgram, saveProgram, linkFragment, programOfFragment} from "./storage.js";
+import {explainToken} from "./explain.js";
+
+const $ = (id) => document.getElementById(id);
+const info = $("token");
+const examples = $("example");
+const sizeNote = $("size");
+const status = $("status");
+
+let version = 0;      // of the editor's text; a scan of an older one is not shown
+let scanning = false;
+let scan = null;      // {input, output, fields} that the panes show
+let fromLink = false; // the program came from the address's fragment, unchanged since
+let link = null;      // the panes' linking (link.js), once both panes are made
+
+const onChange = EditorView.updateListener.of((update) => {
+  if (update.docChanged) {
+    version++;
+    sizeNote.textContent = `${update.state.doc.length} bytes`;
+    rescan();
+    keepSoon();
+    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+  }
+  if ((update.selectionSet || update.focusChanged) && link) link.caretMoved(update.view);
+});
+
+const editor = createEditor($("drop"), {
+  bytes: new Uint8Array(0), label: "Program", onFile: openFile,
+  extensions: [linkExtension(editorSide), onChange],
+});
+const narration = createNarration($("narration"), {
+  label: "Narration",
+  extensions: [linkExtension(narrationSide),
+               EditorView.updateListener.of((u) => { if ((u.selectionSet || u.focusChanged) && link) link.caretMoved(u.view); })],
+});
+link = linkPanes(editor, narration, (i) => { if (scan) explainToken(info, scan, i); });
+
+installApi(() => programBytes(editor.state));
+// The bytes that the narration pane shows.
+window.lolex.narration = () => narrationBytes(narration).slice();
+
+// Scans the editor's text; while a scan runs, edits wait for the next one,
+// so the panes follow typing at any size.
+async function rescan() {
+  if (scanning) return;
+  scanning = true;
+  try {
+    for (let shown = -1; shown !== version;) {
+      const mine = version;
+      const input = programBytes(editor.state);
+      let result = null;
+      try {
+        result = await scanFields(input);
+      } catch (e) {
+        if (mine === version) { scan = null; info.textContent = "lolex stopped: " + e.message; }
+      }
+      if (mine !== version) continue;
+      shown = mine;
+      if (result) {
+        scan = {input, output: result.output, fields: result.fields};
+        showOutput(narration, result.output, link.show(result.fields, []));
+        link.caretMoved(editor);
+      }
+      document.body.dataset.scanned = String(version);  // for tests: the panes show this version
+    }
+  } finally {
+    scanning = false;
+  }
+}
+
+// ---- Keeping the program ------------------------------------------------------
+
+let keepTimer = 0;
+function keepSoon() {
+  clearTimeout(keepTimer);
+  keepTimer = setTimeout(keep, 400);
+}
+function keep() {
+  clearTimeout(keepTimer);
+  status.textContent = saveProgram(programBytes(editor.state)) ? "" :
+    "This browser cannot keep a program this large: save it as a file.";
+}
+addEventListener("pagehide", keep);
+
+$("link").addEventListener("click", async () => {
+  const fragment = await linkFragment(programBytes(editor.state));
+  history.replaceState(null, "", fragment);
+  fromLink = false;
+  let copied = false;
+  try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
+  status.textContent = (copied ? "The link is copied, and is" : "The link is") +
+    ` in the address bar (${location.href.length} characters).`;
+});
+
+async function fromFragment(event) {
+  const bytes = await programOfFragment(location.hash);
+  if (!bytes) return false;
+  replaceProgram(editor, bytes, {undoable: event !== undefined});
+  fromLink = true;
+  examples.value = "";
+  return true;
+}
+addEventListener("hashchange", fromFragment);
+
+// ---- Examples, files, saving --------------------------------------------------
+
+for (const example of window.lolexExamples) {
+  const option = document.createElement("option");
+  option.value = example.name;
+  option.textContent = example.name;
+  examples.append(option);
+}
+examples.addEventListener("change", () => {
+  const example = window.lolexExamples.find((e) => e.name === examples.value);
+  if (example) replaceProgram(editor, fromHex(example.hex));
+});
+
+async function openFile(file) {
+  if (!file) return;
+  replaceProgram(editor, new Uint8Array(await file.arrayBuffer()));
+  examples.value = "";
+}
+$("open").addEventListener("change", (event) => openFile(event.target.files[0]));
+const drop = $("drop");
+drop.addEventListener("dragover", (event) => {
+  if (event.dataTransfer.types.includes("Files")) { event.preventDefault(); drop.classList.add("dragging"); }
+});
+drop.addEventListener("dragleave", () => drop.classList.remove("dragging"));
+drop.addEventListener("drop", (event) => {
+  drop.classList.remove("dragging");
+  const file = event.dataTransfer.files[0];
+  if (!file) return;  // text dropped: the editor's own
+  event.preventDefault();
+  event.stopPropagation();
+  openFile(file);
+}, true);
+$("save").addEventListener("click", () => {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([programBytes(editor.state)], {type: "application/octet-stream"}));
+  a.download = "program.lol";
+  a.click();
+  URL.revokeObjectURL(a.href);
+});
+
+$("wrap").addEventListener("change", (event) => {
+  for (const view of [editor, narration]) setWrapping(view, event.target.checked);
+});
+
+// The legend of the token colours.
+const legend = $("kinds");
+for (const kind of KINDS) {
+  const item = document.createElement("li");
+  item.className = "tk tk-" + kind.replace(/ /g, "-");
+  item.textContent = kind;
+  legend.append(item);
+}
+
+// The program: a link's, else the one kept in this browser, else an example.
+(async () => {
+  if (!(await fromFragment())) {
+    const kept = savedProgram();
+    examples.value = kept ? "" : "hello.lol";
+    const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
+    replaceProgram(editor, kept || hello(), {undoable: false});
+  }
+  rescan();
+})();

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The program kept: in the browser's storage as it is edited (restored on
+// reload), and in a link, the page's address with the program compressed
+// (deflate) in its fragment, which the browser sends to no server.
+import {textOfBytes, bytesOfText, toBase64url, fromBase64url} from "./bytes.js";
+
+const KEY = "lolex.program";
+const LINK = "#program=";
+
+// The program kept in this browser, or null.
+export function savedProgram() {
+  try {
+    const kept = localStorage.getItem(KEY);
+    return kept === null ? null : bytesOfText(atob(kept));
+  } catch {
+    return null;
+  }
+}
+
+// Keeps `bytes`; false where the browser keeps nothing this large (or nothing).
+export function saveProgram(bytes) {
+  try {
+    localStorage.setItem(KEY, btoa(textOfBytes(bytes)));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function through(bytes, stream) {
+  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+}
+
+// The fragment of a link to `bytes`.
+export async function linkFragment(bytes) {
+  return LINK + toBase64url(await through(bytes, new CompressionStream("deflate-raw")));
+}
+
+// The program of a link's fragment, or null where `hash` is none.
+export async function programOfFragment(hash) {
+  if (!hash.startsWith(LINK)) return null;
+  const packed = fromBase64url(hash.slice(LINK.length));
+  if (!packed) return null;
+  try {
+    return await through(packed, new DecompressionStream("deflate-raw"));
+  } catch {
+    return null;  // a link cut short or changed by hand
+  }
+}

@@ -1,32 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Why a rule won: the explanation panel for one token.
+// Why a rule won: the explanation of one match of the README's rule table.
 //
 // Interface (all that the rest of the page uses):
-//   explainToken(panel, scan, index) -> Promise
-//     Fills the element `panel` with what token `index` of `scan` is and why
-//     its rule won over the others that match where it starts. `scan` is
-//     {input, output, fields}: the program's bytes, their narration (both
-//     Uint8Array) and the tokens as scanner.js's FIELDS int32 each (read
-//     with tokenAt). A later call replaces an earlier one that has not
-//     finished. Uses the scanner (scanner.js) for the rules that compete.
-import {tokenAt, scan as scanBytes} from "./scanner.js";
+//   describe(answer, {input, output, report}) -> HTML
+//     What the scanner did at one match: `answer` is lolex.explain's (the
+//     teaching table's flex build, see worker.js), `report` the range of the
+//     narration that the match printed, or null where it printed nothing.
+//     It lists every rule that matches there with its length, names the
+//     winner and why (the longest, and between equal lengths the rule listed
+//     first), says where a rule tried and failed and where lolex differs
+//     from a plain flex build on purpose, and which bytes were read.
+//   shown(bytes, from, to) -> HTML: a snippet of bytes, with the page's marks.
+//   bytes(n) -> "1 byte", "2 bytes".
 import {isMarked, markOf} from "./bytes.js";
-
-const ABOUT = {
-  "dropped blank": "Spaces and tabs are dropped: the scanner prints nothing for them",
-  "line comment": "A line comment is <code>BTW</code> up to its line feed, reported whole after <code>Single line comments </code>",
-  "block comment": "A block comment is <code>OBTW</code> through the first <code>TLDR</code> that a line break follows, reported whole after <code>Multiple line comments </code>",
-  "keyword phrase": "A keyword phrase is one of thirty fixed phrases: it prints its description, never itself",
-  "exit": "The word <code>exit</code> ends the scan: nothing after it is read",
-  "word": "A word is a run of ASCII letters, reported after <code>String Literals </code>",
-  "number": "A number is a run of ASCII digits, reported after <code>Number Literals </code>",
-  "copied byte": "A byte that no other rule starts with is copied as it is",
-  "unknown": "The page cannot name what this action did",
-};
-// Rules whose match is a run of one class of bytes: a run cut short by the
-// end of a shorter input is no match of the whole input.
-const RUNS = {"word": /[A-Za-z]/, "number": /[0-9]/, "dropped blank": /[ \t]/};
-const isLetters = (input, from, to) => to > from && [...input.subarray(from, to)].every((b) => RUNS.word.test(String.fromCharCode(b)));
+import {ruleOf, EXIT, LAST, FIRST_PHRASE} from "./table.js";
 
 function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
 
@@ -42,72 +29,127 @@ function marked(bytes, from, to) {
   return html;
 }
 
-// A snippet of bytes for the panel; blanks at its edges show as ␣.
-function shown(bytes, from, to, most = 40) {
+export const bytes = (n) => `${n} byte${n === 1 ? "" : "s"}`;
+
+// A snippet of bytes; blanks at its edges show as ␣, a line feed as ¶.
+export function shown(input, from, to, most = 40) {
   const cut = to - from > most;
-  const html = marked(bytes, from, cut ? from + most : to)
+  const html = marked(input, from, cut ? from + most : to)
     .replace(/^ +| +$/g, (blanks) => "␣".repeat(blanks.length))
     .replace(/\n/g, '<span class="byte" title="line feed">¶</span>');
-  return `<code>${html}</code>${cut ? ` … (${to - from} bytes)` : ""}`;
+  return `<code>${html}</code>${cut ? ` … (${bytes(to - from)})` : ""}`;
 }
 
-// The rules that also match at a token's start, found by the scanner: the
-// first token of each shorter prefix of the token, when the same rule
-// matches that much of the whole input.
-async function competitors(input, t) {
-  const most = Math.min(t.length - 1, 64);
-  const prefixes = [];
-  for (let k = 1; k <= most; k++) prefixes.push(scanBytes(input.slice(t.start, t.start + k)));
-  const found = [];
-  (await Promise.all(prefixes)).forEach((r, index) => {
-    const k = index + 1;
-    const first = r.tokens[0];
-    if (!first || first.length !== k) return;
-    if (first.rule === t.rule && first.rule !== "keyword phrase") return;
-    const run = RUNS[first.rule];
-    if (run && t.start + k < input.length && run.test(String.fromCharCode(input[t.start + k]))) return;
-    found.push({rule: first.rule, length: k, output: r.output, report: first.report});
-  });
-  return found.reverse();  // longest first
+const at = (from, length) => length === 1 ? `byte ${from}` : `bytes ${from} to ${from + length - 1}`;
+const pattern = (rank) => `<code>${escapeHtml(ruleOf(rank).pattern)}</code>`;
+// "rule 35, the word rule", and in a list "rule 35 (the word rule)".
+const label = (rank) => `rule ${rank}, ${ruleOf(rank).name}`;
+const named = (rank) => `rule ${rank} (${ruleOf(rank).name})`;
+
+// A list in English: "a", "a and b", "a, b and c".
+function andList(items) {
+  return items.length < 2 ? items.join("") : `${items.slice(0, -1).join(", ")} and ${items[items.length - 1]}`;
 }
 
-let explaining = 0;  // counts explanations begun; a later one replaces it
+// What the byte at `i` is, in words, for "it found …".
+function found(input, i) {
+  if (i >= input.length) return "the end of the input";
+  const b = input[i];
+  if (b === 0x0a) return "a line feed";
+  if (b === 0x0d) return "a carriage return";
+  if (b === 0x20) return "a space";
+  return shown(input, i, i + 1);
+}
 
-export async function explainToken(panel, scan, index) {
-  const mine = ++explaining;
-  const {input, output} = scan;
-  const t = tokenAt(scan.fields, index);
-  const end = t.rule === "exit" ? t.start + 4 : t.start + t.length;
-  const length = end - t.start;
+// Where a rule that matches nothing here tried and failed: only where it got
+// as far as the winner (a phrase whose first letter alone matched is no
+// lesson), and comments always.
+function failures(answer, input) {
+  const {start, length, candidates, tried} = answer;
+  const matched = new Set(candidates.map((c) => c.rank));
   const lines = [];
-  const bytesAt = length === 1 ? `byte ${t.start}` : `bytes ${t.start} to ${end - 1}`;
-  lines.push(`<span class="rule">${t.rule}</span>: ${shown(input, t.start, end)}, ${bytesAt}` +
-    (t.report.length ? ` → ${shown(output, t.report.start, t.report.start + t.report.length)}` : ", prints nothing") + ".");
-  lines.push(`${ABOUT[t.rule]}.`);
-  panel.innerHTML = lines.map((l) => `<p>${l}</p>`).join("");
+  for (const t of tried) {
+    if (matched.has(t.rank)) continue;
+    const end = start + t.length;
+    if (t.rank === 2) {
+      const cause = end >= input.length
+        ? `the input ends before a line feed comes`
+        : `a carriage return at byte ${end - 1} has no line feed after it`;
+      lines.push(`${label(2)}, tried: it read ${shown(input, start, end)} and then ${cause}, so it matches nothing here.`);
+    } else if (t.rank === 3) {
+      lines.push(`${label(3)}, tried: no <code>TLDR</code> and line break follows this <code>OBTW</code> anywhere, ` +
+        `which it knew only after reading all ${bytes(input.length - start)} to the end of the input; it matches nothing here.`);
+    } else if (t.rank >= FIRST_PHRASE && t.length >= length) {
+      const phrase = ruleOf(t.rank).phrase;
+      const wanted = phrase[t.length] === " " ? "a space" : `<code>${escapeHtml(phrase[t.length])}</code>`;
+      lines.push(`${label(t.rank)}, was cut short: it read ${shown(input, start, end)}, then found ` +
+        `${found(input, end)} where it needs ${wanted}; a phrase cut short is no match, and its first word is a word.`);
+    }
+  }
+  return lines;
+}
 
-  const why = [];
-  const others = await competitors(input, t.rule === "exit" ? {...t, length} : t);
-  if (mine !== explaining) return;
-  for (const c of others) {
-    const said = c.report.length ? ` (${shown(c.output, c.report.start, c.report.start + c.report.length)})` : "";
-    why.push(`It is longer than the ${c.rule} ${shown(input, t.start, t.start + c.length)}${said}, which matches ` +
-      `${c.length} of its ${length} bytes: the longest match wins.`);
+// Why the winner won, from every rule that matches.
+function verdict(answer) {
+  const {rank, length, candidates} = answer;
+  if (candidates.length === 1)
+    return `Only ${label(LAST)}, matches here: no other rule can start with this byte.`;
+  const longest = candidates.filter((c) => c.length === length);
+  const shorter = candidates.filter((c) => c.length < length);
+  if (longest.length === 1) {
+    const next = Math.max(...shorter.map((c) => c.length));
+    return `${label(rank)}, wins by length: its ${bytes(length)} are the longest match here ` +
+      `(the next longest is ${bytes(next)}), and the longest match wins.`;
   }
-  if ((t.rule === "keyword phrase" || t.rule === "exit") && isLetters(input, t.start, end))
-    why.push(`The word rule matches the same ${length} letters; the ${t.rule === "exit" ? "exit rule" : "phrase"} ` +
-      `is listed before the word rule, so it wins.`);
-  const m = t.match;
-  if (m.matched > m.length && t.start === m.start) {
-    const opener = /^O?BTW$/.test(String.fromCharCode(...input.subarray(t.start, end)));
-    why.push(`The scanner matched ${shown(input, m.start, m.start + m.matched)} here, the start of ` +
-      `${opener ? "a comment that never closes" : "a phrase cut short"}: ` +
-      `its rule reports the first word and scans the rest again.`);
-  } else if (m.length > t.length && t.rule !== "exit") {
-    why.push(`It was scanned in one match, ${shown(input, m.start, m.start + m.length)}: one row of the rule ` +
-      `file takes a token and what follows it, and its action reports each part as its own rule would.`);
-  }
-  if (!others.length && why.length === 0 && t.rule !== "exit") why.push("No other rule matches here.");
-  if (t.rule === "exit" && t.length > 4) why.push(`The ${t.length - 4} bytes after it are never read.`);
-  panel.innerHTML += why.map((l) => `<p>${l}</p>`).join("");
+  const others = longest.filter((c) => c.rank !== rank);
+  return `${andList([rank, ...others.map((c) => c.rank)].map(named))} ${others.length > 1 ? "all" : "both"} match ` +
+    `${bytes(length)}, the longest here. Between equal lengths the rule listed first wins: rule ${rank} stands ` +
+    `before ${andList(others.map((c) => `rule ${c.rank}`))} in the table.`;
+}
+
+// The program's deliberate differences from a plain flex build, where they
+// decide.
+function differences(answer, input) {
+  const {start, length, rank, plain} = answer;
+  const lines = [];
+  if (rank === 3 && plain >= 0)
+    lines.push(`Here lolex differs from a plain flex build on purpose: it ends a block comment at its first ` +
+      `terminator, where a plain flex build of ` +
+      `<code>"OBTW"(.|\\n)*"TLDR"\\r?\\n</code> would take the longest match, ${bytes(plain)}, ` +
+      `to the last terminator of the input, and narrate nothing in between.`);
+  if ((rank === 2 || rank === 3) && input.subarray(start, start + length).includes(0))
+    lines.push(`The comment holds NUL bytes, and lolex prints it whole on purpose: a plain flex build, printing ` +
+      `<code>yytext</code> with <code>printf</code>, would stop at the first NUL.`);
+  return lines;
+}
+
+// The bytes that the scanner read to decide.
+function reading(answer, input) {
+  const {start, length, read} = answer;
+  const rest = input.length - start;
+  if (read > rest)
+    return `To decide, the scanner read on to the end of the input (${bytes(rest)} from here): ` +
+      `until then a rule could still have gone on.`;
+  const last = start + read - 1;
+  return `To decide, the scanner read ${bytes(read)} from here, ${shown(input, start, start + read)}` +
+    (read > length ? `: at ${found(input, last)}, byte ${last}, no rule could go on.` : ".");
+}
+
+export function describe(answer, {input, output, report}) {
+  const {start, length, rank, candidates} = answer;
+  const rule = ruleOf(rank);
+  const what = rank === EXIT
+    ? `prints nothing: the scan ends here` +
+      (input.length > start + 4 ? `, and the ${bytes(input.length - start - 4)} after it are never read` : "")
+    : report && report.length ? `prints ${shown(output, report.start, report.start + report.length)}` : "prints nothing";
+  const html = [];
+  html.push(`<p><span class="rule">Rule ${rank}, ${escapeHtml(rule.name)}</span> ${pattern(rank)}: ` +
+    `${shown(input, start, start + length)}, ${at(start, length)}; it ${what}.</p>`);
+  html.push(`<p>Every rule that matches at byte ${start}:</p><ul class="candidates">` +
+    candidates.map((c) => `<li${c.rank === rank ? ' class="won"' : ""} data-rank="${c.rank}" data-length="${c.length}">` +
+      `rule ${c.rank} ${pattern(c.rank)}: ${bytes(c.length)}, ${shown(input, start, start + c.length, 24)}` +
+      `${c.rank === rank ? " (wins)" : ""}</li>`).join("") + "</ul>");
+  for (const line of [verdict(answer), ...failures(answer, input), ...differences(answer, input), reading(answer, input)])
+    html.push(`<p>${line[0].toUpperCase()}${line.slice(1)}</p>`);
+  return html.join("");
 }

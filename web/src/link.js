@@ -104,37 +104,47 @@ function scrollTo(view, side, fields, i) {
   view.dispatch({effects: EditorView.scrollIntoView(EditorSelection.range(line.from, pos), {y: "nearest", yMargin: 24})});
 }
 
-// Links `editor` and `narration`; onPoint(i) is told of each token pointed at.
+// Links `editor` and `narration`; onPoint(i, offset) is told of each token
+// pointed at, and of the program's byte pointed at in it (its first byte
+// when the narration was pointed at).
 export function linkPanes(editor, narration, onPoint) {
   const panes = [[editor, editorSide], [narration, narrationSide]];
   const state = {fields: null, current: -1};
   const fresh = (view) => view.state.field(tokenField).fresh;
 
-  function point(i, from) {
-    if (i === state.current || !state.fields || !fresh(editor)) return;
+  function highlight(i, from) {
     state.current = i;
     for (const [view] of panes) view.dispatch({effects: setCurrent.of(i)});
     if (i < 0) return;
     for (const [view, side] of panes) if (view !== from) scrollTo(view, side, state.fields, i);
-    onPoint(i);
   }
 
-  // The token whose bytes the mouse is over: the character right of the
-  // position nearest to it, or left of it.
-  function under(view, side, event) {
+  let pointedAt = -1;  // the program's byte last pointed at
+  function point(i, from, offset) {
+    if (!state.fields || !fresh(editor)) return;
+    if (i >= 0 && (offset === undefined || from !== editor)) offset = fromOf(state.fields, editorSide, i);
+    if (i === state.current && offset === pointedAt) return;
+    pointedAt = offset;
+    if (i !== state.current) highlight(i, from);
+    if (i >= 0) onPoint(i, offset);
+  }
+
+  // The byte that the mouse is over: the character right of the position
+  // nearest to it, or left of it; -1 for none.
+  function byteUnder(view, event) {
     const pos = view.posAtCoords({x: event.clientX, y: event.clientY});
     if (pos === null || !state.fields) return -1;
     const at = view.coordsAtPos(pos, 1);
-    const byte = at && event.clientX < at.left && pos > 0 ? pos - 1 : pos;
-    return tokenIndexAt(state.fields, side, byte);
+    return at && event.clientX < at.left && pos > 0 ? pos - 1 : pos;
   }
+  const under = (view, side, event) => tokenIndexAt(state.fields, side, byteUnder(view, event));
 
-  function caretToken(view, side) {
+  // The byte at the cursor, or before it at the end of a token.
+  function caretByte(view, side) {
     const at = view.state.selection.main.head;
-    let i = tokenIndexAt(state.fields, side, at);
-    if (i < 0 && at > 0) i = tokenIndexAt(state.fields, side, at - 1);
-    return i;
+    return tokenIndexAt(state.fields, side, at) < 0 && at > 0 ? at - 1 : at;
   }
+  const caretToken = (view, side) => tokenIndexAt(state.fields, side, caretByte(view, side));
 
   // Puts the editor's cursor on token i.
   function goToToken(i) {
@@ -146,8 +156,9 @@ export function linkPanes(editor, narration, onPoint) {
 
   for (const [view, side] of panes) {
     view.contentDOM.addEventListener("mousemove", (event) => {
-      const i = under(view, side, event);
-      if (i >= 0) point(i, view);
+      const byte = byteUnder(view, event);
+      const i = state.fields ? tokenIndexAt(state.fields, side, byte) : -1;
+      if (i >= 0) point(i, view, byte);
     });
   }
   narration.contentDOM.addEventListener("click", (event) => {
@@ -175,8 +186,12 @@ export function linkPanes(editor, narration, onPoint) {
       if (!view.hasFocus || !state.fields || !fresh(editor)) return;
       const side = view === editor ? editorSide : narrationSide;
       const i = caretToken(view, side);
-      if (i >= 0) point(i, view);
+      if (i >= 0) point(i, view, caretByte(view, side));
     },
+    // Highlights token i in both panes and shows it in each, as pointing at
+    // it does, without telling onPoint (a step of the scan, which shows its
+    // own match).
+    highlight(i) { if (state.fields && fresh(editor)) highlight(i, null); },
     get current() { return state.current; },
   };
 }

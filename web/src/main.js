@@ -6,10 +6,12 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi} from "./scanner.js";
-import {KINDS, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
+import {scanFields, installApi, explain, FIELDS} from "./scanner.js";
+import {KINDS, linkExtension, linkPanes, editorSide, narrationSide, tokenIndexAt} from "./link.js";
 import {savedProgram, saveProgram, linkFragment, programOfFragment} from "./storage.js";
-import {explainToken} from "./explain.js";
+import {describe, bytes} from "./explain.js";
+import {createRulesPane, nextToken} from "./rules-pane.js";
+import {createStepper, stepMarks, markRange} from "./stepper.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -26,6 +28,7 @@ let link = null;      // the panes' linking (link.js), once both panes are made
 const onChange = EditorView.updateListener.of((update) => {
   if (update.docChanged) {
     version++;
+    if (stepper) stepper.reset();
     sizeNote.textContent = `${update.state.doc.length} bytes`;
     rescan();
     keepSoon();
@@ -36,18 +39,99 @@ const onChange = EditorView.updateListener.of((update) => {
 
 const editor = createEditor($("drop"), {
   bytes: new Uint8Array(0), label: "Program", onFile: openFile,
-  extensions: [linkExtension(editorSide), onChange],
+  extensions: [linkExtension(editorSide), stepMarks.program, onChange],
 });
 const narration = createNarration($("narration"), {
   label: "Narration",
-  extensions: [linkExtension(narrationSide),
+  extensions: [linkExtension(narrationSide), stepMarks.narration,
                EditorView.updateListener.of((u) => { if ((u.selectionSet || u.focusChanged) && link) link.caretMoved(u.view); })],
 });
-link = linkPanes(editor, narration, (i) => { if (scan) explainToken(info, scan, i); });
+link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
 installApi(() => programBytes(editor.state));
 // The bytes that the narration pane shows.
 window.lolex.narration = () => narrationBytes(narration).slice();
+// For scripts: a program put in as a file opened is, and the editor's
+// cursor put on a byte.
+window.lolex.load = (bytes) => { replaceProgram(editor, bytes); examples.value = ""; };
+window.lolex.moveCaret = (offset) => {
+  editor.focus();
+  editor.dispatch({selection: {anchor: offset}, scrollIntoView: true});
+};
+
+// ---- What the scanner did at a match ------------------------------------------
+
+const rulesPane = createRulesPane($("rules"), {
+  onChoose(rank) {
+    if (!scan) return;
+    const next = nextToken(scan, rank, editor.state.selection.main.head);
+    if (!next) { status.textContent = `No token of the program is one of rule ${rank}.`; return; }
+    status.textContent = "";
+    editor.focus();
+    editor.dispatch({selection: {anchor: next.start}, effects: EditorView.scrollIntoView(next.start, {y: "center"})});
+  },
+});
+
+// The narration that token i printed, or null.
+function reportOf(i) {
+  if (i < 0) return null;
+  const f = i * FIELDS;
+  return {start: scan.fields[f + 3], length: scan.fields[f + 4]};
+}
+
+// Shows the match that holds byte `offset` (or a step's): its explanation
+// and the rule table's marks.
+let teaching = 0;
+async function teach(offset, step = null) {
+  const mine = ++teaching;
+  const shown = scan;
+  if (!shown) return;
+  const answer = step ? step.answer : await explain(shown.input, offset);
+  if (mine !== teaching || shown !== scan) return;
+  rulesPane.show(answer);
+  delete info.dataset.start;
+  if (!answer) {
+    info.innerHTML = "<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>";
+    return;
+  }
+  const i = tokenIndexAt(shown.fields, editorSide, answer.start);
+  let html = describe(answer, {input: shown.input, output: shown.output, report: reportOf(i)});
+  if (step) {
+    const line = editor.state.doc.lineAt(answer.start);
+    html = `<p class="step">${step.counted ? `Match ${step.number} of the scan` : "A match of the scan"}, at byte ` +
+      `${answer.start} (line ${line.number}, column ${answer.start - line.from + 1}).</p>` + html;
+    if (step.last)
+      html += `<p class="step">The scan is over: ${answer.rank === 34 ? "exit ended it" : "the input ends here"}, ` +
+        `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
+  }
+  info.innerHTML = html;
+  Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
+}
+
+const stepper = createStepper($("stepper"), {
+  explain: (offset) => (scan ? explain(scan.input, offset) : Promise.resolve(null)),
+  caret: () => editor.state.selection.main.head,
+  length: () => (scan ? scan.input.length : 0),
+  show(step) {
+    const stepping = step && scan;
+    document.body.dataset.stepping = stepping ? "yes" : "";
+    if (!stepping) {
+      markRange(editor, "cm-read", 0, 0);
+      markRange(narration, "cm-unwritten", 0, 0);
+      return;
+    }
+    const {answer} = step;
+    const i = tokenIndexAt(scan.fields, editorSide, answer.start);
+    const report = reportOf(i);
+    const written = step.last ? scan.output.length : report.start + (answer.rank === 1 ? 0 : report.length);
+    editor.dispatch({selection: {anchor: answer.start},
+                     effects: EditorView.scrollIntoView(answer.start, {y: "nearest", yMargin: 48})});
+    markRange(editor, "cm-read", answer.start, Math.min(answer.start + answer.read, scan.input.length));
+    markRange(narration, "cm-unwritten", written, narration.state.doc.length);
+    link.highlight(i);
+    teach(answer.start, step);
+  },
+});
 
 // Scans the editor's text; while a scan runs, edits wait for the next one,
 // so the panes follow typing at any size.
@@ -69,6 +153,8 @@ async function rescan() {
       if (result) {
         scan = {input, output: result.output, fields: result.fields};
         showOutput(narration, result.output, link.show(result.fields, []));
+        rulesPane.count(scan);
+        stepper.reset();
         link.caretMoved(editor);
       }
       document.body.dataset.scanned = String(version);  // for tests: the panes show this version

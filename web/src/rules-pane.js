@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// The rule table beside the program: the README's 37 rules in rank order,
+// with their patterns; the rule that won at the match shown is highlighted,
+// the other rules that matched there are marked with their lengths, and
+// rules that tried and failed with how far they got; each rule shows how
+// many tokens of the program it made. Choosing a rule asks for its next
+// token after the editor's cursor.
+//
+// Interface:
+//   createRulesPane(parent, {onChoose(rank)}) -> {count(scan), show(answer)}
+//     count(scan) counts the tokens of scan {input, fields} by rule;
+//     show(answer) marks lolex.explain's answer (or clears, for null): a
+//     rule that matched shows its length, one that tried and failed the
+//     number of bytes it matched before it failed.
+//   ranksOf(scan) -> [{start, length, rank}] of every match of the table, in
+//     order, or nextToken(scan, rank, after) -> the first match of rule
+//     `rank` that starts after byte `after` (from the start again when there
+//     is none), or null.
+import {FIELDS, RULES} from "./scanner.js";
+import {TABLE, phraseRank, EXIT, LAST} from "./table.js";
+import {bytes} from "./explain.js";
+
+// The rank of each of the page's rules (scanner.js's RULES) but the phrases'.
+const RANK_OF_RULE = {"dropped blank": 1, "line comment": 2, "block comment": 3, "exit": EXIT,
+                      "word": 35, "number": 36, "copied byte": LAST};
+
+// The matches of the table in page token i of `scan`: a run of blanks is a
+// match for each blank; a phrase is the one whose text it is; `exit` is its
+// four letters. Calls on(start, length, rank) for each.
+function matchesOf(scan, i, on) {
+  const f = i * FIELDS, start = scan.fields[f], length = scan.fields[f + 1];
+  const rule = RULES[scan.fields[f + 2]];
+  if (rule === "dropped blank") {
+    for (let k = 0; k < length; k++) on(start + k, 1, 1);
+  } else if (rule === "keyword phrase") {
+    on(start, length, phraseRank(String.fromCharCode(...scan.input.subarray(start, start + length))));
+  } else if (rule === "exit") {
+    on(start, 4, EXIT);
+  } else if (RANK_OF_RULE[rule]) {
+    on(start, length, RANK_OF_RULE[rule]);
+  }
+}
+
+const tokenCount = (scan) => (scan && scan.fields ? scan.fields.length / FIELDS : 0);
+
+export function nextToken(scan, rank, after) {
+  let first = null, next = null;
+  for (let i = 0; i < tokenCount(scan) && !next; i++) {
+    matchesOf(scan, i, (start, length, r) => {
+      if (r !== rank) return;
+      if (!first) first = {start, length};
+      if (!next && start > after) next = {start, length};
+    });
+  }
+  return next || first;
+}
+
+export function createRulesPane(parent, {onChoose}) {
+  const table = document.createElement("table");
+  table.className = "rules";
+  table.innerHTML = '<caption class="visually-hidden">The rules in rank order: longest match first, ' +
+    "then the rule listed first</caption>" +
+    '<thead><tr><th scope="col">#</th><th scope="col">Rule</th><th scope="col" title="What the rule matches at the match shown">Here</th>' +
+    '<th scope="col" title="Tokens of the program that the rule made">Tokens</th></tr></thead>';
+  const body = document.createElement("tbody");
+  const rows = [];
+  for (const rule of TABLE) {
+    const row = document.createElement("tr");
+    row.dataset.rank = String(rule.rank);
+    row.innerHTML = `<td>${rule.rank}</td><td><button type="button" title="Prints ${rule.prints}. ` +
+      `Choose it for its next token after the cursor."><code></code></button></td><td class="here"></td>` +
+      '<td class="count">0</td>';
+    row.querySelector("code").textContent = rule.pattern;
+    row.querySelector("button").addEventListener("click", () => onChoose(rule.rank));
+    body.append(row);
+    rows.push(row);
+  }
+  table.append(body);
+  parent.append(table);
+
+  return {
+    count(scan) {
+      const counts = new Array(TABLE.length + 1).fill(0);
+      for (let i = 0; i < tokenCount(scan); i++) matchesOf(scan, i, (start, length, rank) => counts[rank]++);
+      rows.forEach((row, k) => { row.querySelector(".count").textContent = String(counts[k + 1]); });
+    },
+    show(answer) {
+      for (const row of rows) { row.dataset.state = ""; row.querySelector(".here").textContent = ""; }
+      if (!answer) return;
+      for (const t of answer.tried) {
+        const row = rows[t.rank - 1];
+        row.dataset.state = "tried";
+        row.querySelector(".here").textContent = `fails at ${t.length}`;
+      }
+      for (const c of answer.candidates) {
+        const row = rows[c.rank - 1];
+        row.dataset.state = c.rank === answer.rank ? "won" : "matched";
+        row.querySelector(".here").textContent = (c.rank === answer.rank ? "wins, " : "") + bytes(c.length);
+      }
+      rows[answer.rank - 1].scrollIntoView({block: "nearest"});
+    },
+  };
+}

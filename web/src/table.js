@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The README's rule table, the one that the page teaches: 37 rules in rank
+// order, with their patterns as the README writes them. The teaching
+// table's flex build (web/rules.l) numbers them the same; the browser test
+// holds this list against the README.
+
+// The thirty keyword phrases, in the order of the README's phrase table.
+export const PHRASES = [
+  ["HAI", "Program started"], ["KTHXBYE", "program Ended"], ["VISIBLE", "Printing a variable to output"],
+  ["GIMMEH", "Take an input from the user"], ["I HAS A", "Declare a Variable"],
+  ["ITZ", "Assign some value to the variable"], ["SUM OF", "Sum of two Operations"],
+  ["DIFF OF", "Difference of two Operations"], ["PRODUKT OF", "Product of two Operations"],
+  ["QUOSHUNT OF", "Division of two Operations"], ["MOD OF", "Modulo of two Operations"],
+  ["BIGGR OF", "Larger of two Operations"], ["SMALLR OF", "Smaller of two Operations"],
+  ["BOTH SAEM", "Both the operaters are same"], ["DIFFRNT", "Both the operaters are not same"],
+  ["IM OUTTA YR", "Ending a Loop"], ["IM IN YR", "Starting a Loop"], ["BOTH OF", "AND operator"],
+  ["EITHER OF", "OR operator"], ["WON OF", "XOR operator"], ["NOT", "NOT operator"],
+  ["O RLY?", "Start IF condition"], ["YA RLY", "Start IF yes"], ["NO WAI", "Start IF not"],
+  ["MEBBE", "Start IF maybe"], ["WTF?", "Start SWITCH CASE"], ["OMG", "CASE inside switch case"],
+  ["OMGWTF", "DEFAULT case in switch case"], ["GTFO", "BREAK statement"], ["OIC", "Condition Ending"],
+];
+export const FIRST_PHRASE = 4, EXIT = 34, LAST = 37;
+
+// Each rule: its rank, what the page calls it, its pattern, what it prints,
+// and the page's rule (scanner.js's RULES) of the tokens it makes.
+export const TABLE = [
+  {rank: 1, name: "the blank rule", pattern: "[ \\t]", prints: "nothing", kind: "dropped blank"},
+  {rank: 2, name: "the line comment rule", pattern: "BTW … line feed", prints: "Single line comments and the comment",
+   kind: "line comment"},
+  {rank: 3, name: "the block comment rule", pattern: "OBTW … TLDR and a line break",
+   prints: "Multiple line comments and the comment", kind: "block comment"},
+  ...PHRASES.map(([phrase, description], i) => ({
+    rank: FIRST_PHRASE + i, name: `the phrase ${phrase}`, pattern: phrase, prints: description,
+    kind: "keyword phrase", phrase})),
+  {rank: EXIT, name: "the exit rule", pattern: "exit", prints: "nothing; the scan ends", kind: "exit"},
+  {rank: 35, name: "the word rule", pattern: "[a-zA-Z]+", prints: "String Literals and the letters", kind: "word"},
+  {rank: 36, name: "the number rule", pattern: "[0-9]+", prints: "Number Literals and the digits", kind: "number"},
+  {rank: LAST, name: "the copied-byte rule", pattern: "any byte", prints: "the byte itself", kind: "copied byte"},
+];
+export const ruleOf = (rank) => TABLE[rank - 1];
+
+// The rank of a keyword phrase token, by its text.
+const PHRASE_RANK = new Map(PHRASES.map(([phrase], i) => [phrase, FIRST_PHRASE + i]));
+export const phraseRank = (text) => PHRASE_RANK.get(text) || 0;

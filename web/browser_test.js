@@ -255,20 +255,171 @@ async function main() {
       .catch(async () => assert.fail(`the token panel says ${JSON.stringify(await said())}, not ${JSON.stringify(parts)}`));
     let box = await tokenBox(0);  // HAIKU
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("word", "HAIKU", "longer than the keyword phrase HAI", "longest match wins");
+    await waitForSaid("Rule 35, the word rule", "HAIKU", "rule 4 HAI: 3 bytes", "the longest match wins");
     assert.equal(await page.$eval('#narration [data-t="0"]', (el) => el.classList.contains("on")), true);
     count("pointing checks");
     box = await tokenBox(2);      // HAI
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("keyword phrase", "Program started", "listed before the word rule");
+    await waitForSaid("Rule 4, the phrase HAI", "Program started", "the rule listed first wins");
     count("pointing checks");
     // The keyboard cursor: onto "I HAS A" on the second line.
     await page.mouse.move(5, 5);
     await page.keyboard.press("ArrowUp"); await page.keyboard.press("ArrowUp");
     await page.keyboard.press("Home");
     await page.keyboard.press("ArrowDown"); await page.keyboard.press("ArrowRight");
-    await waitForSaid("keyword phrase", "Declare a Variable", "longer than the word I");
+    await waitForSaid("Rule 8, the phrase I HAS A", "Declare a Variable", "rule 35 [a-zA-Z]+: 1 byte");
     count("pointing checks");
+
+    // ---- What the page says of a match, and the rule table beside it ----
+    // The program in the editor, the cursor on byte `offset`: the panel's
+    // list of matching rules, the rule table's marks and the panel's text.
+    const ready = () => page.evaluate(() => document.body.dataset.scanned);
+    const load = async (bytes) => {
+      const before = await ready();
+      await page.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...bytes]);
+      await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: 10000}, before);
+    };
+    const panel = () => page.evaluate(() => {
+      const info = document.getElementById("token");
+      return {
+        start: Number(info.dataset.start), rank: Number(info.dataset.rank), text: info.textContent,
+        listed: [...info.querySelectorAll("li[data-rank]")].map((li) => [Number(li.dataset.rank), Number(li.dataset.length)]),
+        rows: [...document.querySelectorAll("#rules tr[data-rank]")].filter((r) => r.dataset.state)
+          .map((r) => `${r.dataset.rank} ${r.dataset.state} ${r.querySelector(".here").textContent}`),
+      };
+    });
+    const waitForPanel = (start) => page.waitForFunction((s) => document.getElementById("token").dataset.start === String(s),
+      {timeout: 10000}, start).catch(async () => assert.fail(`the panel shows ${JSON.stringify(await panel())}, not byte ${start}`));
+    const SHOWN = [
+      // [program, cursor, [[rank, length] matching], rule table rows, what the panel says]
+      ["a b", 1, [[1, 1], [37, 1]], ["1 won wins, 1 byte", "37 matched 1 byte"],
+       ["Rule 1, the blank rule", "rule 37 (the copied-byte rule) both match 1 byte", "it prints nothing"]],
+      [";x", 0, [[37, 1]], ["37 won wins, 1 byte"], ["Only rule 37, the copied-byte rule, matches here"]],
+      ["BTW" + "q".repeat(70) + "\n", 5, [[2, 74], [35, 73], [37, 1]], ["2 won wins, 74 bytes", "35 matched 73 bytes", "37 matched 1 byte"],
+       ["its 74 bytes are the longest match here (the next longest is 73 bytes)"]],
+      ["OBTW " + "x".repeat(80) + " TLDR\n", 50, [[3, 91], [35, 4], [37, 1]], ["3 won wins, 91 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+       ["Rule 3, the block comment rule", "bytes 0 to 90"]],
+      ["HAI OBTW", 5, [[35, 4], [37, 1]], ["3 tried fails at 4", "35 won wins, 4 bytes", "37 matched 1 byte"],
+       ["Rule 3, the block comment rule, tried", "all 4 bytes to the end of the input", "read on to the end of the input"]],
+      ["HAI BTW", 4, [[35, 3], [37, 1]], ["2 tried fails at 3", "35 won wins, 3 bytes", "37 matched 1 byte"],
+       ["Rule 2, the line comment rule, tried: it read BTW and then the input ends before a line feed comes"]],
+      ["BTW a\rb\n", 0, [[35, 3], [37, 1]], ["2 tried fails at 6", "35 won wins, 3 bytes", "37 matched 1 byte"],
+       ["a carriage return at byte 5 has no line feed after it"]],
+      ["SUM 1", 0, [[35, 3], [37, 1]], ["10 tried fails at 4", "35 won wins, 3 bytes", "37 matched 1 byte"],
+       ["Rule 10, the phrase SUM OF, was cut short: it read SUM␣, then found 1 where it needs O"]],
+      ["SUM O1", 0, [[35, 3], [37, 1]], ["10 tried fails at 5", "35 won wins, 3 bytes", "37 matched 1 byte"],
+       ["Rule 10, the phrase SUM OF, was cut short: it read SUM O, then found 1 where it needs F"]],
+      ["exit", 2, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+       ["rule 34 stands before rule 35", "the scan ends here"]],
+      ["HAI exit more", 7, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+       ["bytes 4 to 7", "the 5 bytes after it are never read"]],
+      ["OBTW a\0b TLDR\nTLDR\n", 0, [[3, 14], [35, 4], [37, 1]], ["3 won wins, 14 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+       ["ends a block comment at its first terminator", "would take the longest match, 19 bytes", "lolex prints it whole"]],
+    ];
+    for (const [text, offset, listed, rows, says] of SHOWN) {
+      const where = `${JSON.stringify(text)} at ${offset}`;
+      await load(Buffer.from(text, "latin1"));
+      await page.evaluate((o) => window.lolex.moveCaret(o), offset);
+      const start = (await page.evaluate((t, o) => window.lolex.explain(Uint8Array.from(t, (c) => c.charCodeAt(0)), o), text, offset)).start;
+      await waitForPanel(start);
+      const got = await panel();
+      assert.deepEqual(got.listed, listed, `${where}: the rules listed`);
+      assert.deepEqual(got.rows, rows, `${where}: the rule table's marks`);
+      for (const part of says) assert.ok(got.text.includes(part), `${where}: the panel says ${JSON.stringify(got.text)}, not ${part}`);
+      assert.doesNotMatch(got.text, /\b1 bytes|one row|rule file/, `${where}: no word of the rule file's rows`);
+      count("matches shown with their rules");
+    }
+    // After exit: no token.
+    await load(Buffer.from("HAI exit more"));
+    await page.evaluate(() => window.lolex.moveCaret(11));
+    await waitForSaid("No token holds this byte");
+    count("matches shown with their rules");
+
+    // The match fields that the explanations rest on: the match of `exit`
+    // (the word and the blank it took) and that of a phrase cut short, all
+    // that the scanner matched before it gave back all but the first word.
+    const MATCHES = [
+      ["exit", 0, {start: 0, length: 4, matched: 4}],
+      ["HAI exit more", 2, {start: 4, length: 5, matched: 5}],
+      ["exit5", 0, {start: 0, length: 4, matched: 4}],
+      ["I HAS B", 0, {start: 0, length: 1, matched: 6}],
+      ["SUM O1", 0, {start: 0, length: 3, matched: 5}],
+      ["OBTW x", 0, {start: 0, length: 4, matched: 6}],
+    ];
+    for (const [text, index, match] of MATCHES) {
+      const tokens = JSON.parse(await lolex("tokens", Buffer.from(text)));
+      assert.deepEqual(tokens[index].match, match, `${JSON.stringify(text)}: token ${index}'s match`);
+      count("match fields checked");
+    }
+
+    // ---- The rule table: counts, and choosing a rule ----
+    const counted = async (name) => {
+      const example = examples.find((e) => e.name === name);
+      await load(example.input);
+      const counts = await page.$$eval("#rules tr[data-rank] .count", (cells) => cells.map((c) => Number(c.textContent)));
+      const expected = new Array(37).fill(0);
+      for (const [, , rank] of expectedTokens.find((e) => e.name === name).tokens) expected[rank - 1]++;
+      assert.deepEqual(counts, expected, `${name}: the tokens of each rule`);
+      count("examples whose rule counts are right");
+    };
+    for (const example of examples) await counted(example.name);
+    // Choosing the word rule puts the cursor on the next word after it.
+    const loopTokens = expectedTokens.find((e) => e.name === "switch.lol").tokens;
+    await load(examples.find((e) => e.name === "switch.lol").input);
+    await page.evaluate(() => window.lolex.moveCaret(0));
+    let after = 0;
+    for (const k of [0, 1, 2]) {
+      const next = loopTokens.find(([start, , rank]) => rank === 35 && start > after);
+      await page.click('#rules tr[data-rank="35"] button');
+      await waitForPanel(next[0]);
+      assert.equal((await panel()).rank, 35, `the word rule's token ${k}`);
+      after = next[0];
+    }
+    count("rule choices");
+
+    // ---- The scan, one match at a time ----
+    // Through a whole example with F8 from the start: every match in order,
+    // and then the whole narration written; back with Shift+F8; from the
+    // cursor.
+    const stepped = async (key, start, rank) => {
+      await page.keyboard.press(key);
+      await page.waitForFunction((s, r) => {
+        const info = document.getElementById("token");
+        return info.dataset.start === String(s) && info.dataset.rank === String(r) && info.querySelector(".step");
+      }, {timeout: 10000}, start, rank).catch(async () => assert.fail(`${key}: the panel shows ${JSON.stringify(await panel())}`));
+    };
+    for (const name of ["loop.lol", "comments.lol"]) {
+      const example = examples.find((e) => e.name === name);
+      const matches = expectedTokens.find((e) => e.name === name).tokens;
+      await load(example.input);
+      await page.click('#stepper [data-step="start"]');
+      await stepped("Tab", matches[0][0], matches[0][2]);  // the focus moves on; the step is shown
+      for (const [start, , rank] of matches.slice(1)) await stepped("F8", start, rank);
+      const end = await panel();
+      assert.ok(end.text.includes(`Match ${matches.length} of the scan`), `${name}: the number of the last match`);
+      assert.ok(end.text.includes("The scan is over"), `${name}: the end of the scan`);
+      assert.equal(await page.$$eval("#narration .cm-unwritten", (els) => els.length), 0, `${name}: all of the narration written`);
+      count("examples stepped through");
+      for (let k = matches.length - 2; k >= matches.length - 4; k--) {
+        await page.keyboard.down("Shift"); await stepped("F8", matches[k][0], matches[k][2]); await page.keyboard.up("Shift");
+      }
+      assert.ok(await page.$$eval("#narration .cm-unwritten", (els) => els.length > 0), `${name}: a step back unwrites`);
+      count("steps back");
+    }
+    // From the cursor, in the middle of a block comment that never closes:
+    // the bytes read are the rest of the input.
+    const unclosed = Buffer.from("HAI\nOBTW x\nKTHXBYE\n");
+    await load(unclosed);
+    await page.evaluate(() => window.lolex.moveCaret(6));
+    await page.click('#stepper [data-step="caret"]');
+    await page.waitForFunction(() => document.getElementById("token").querySelector(".step"), {timeout: 10000});
+    const step = await panel();
+    assert.equal(step.start, 4, "from the cursor: the match that holds it");
+    assert.ok(step.text.includes("A match of the scan, at byte 4 (line 2, column 1)"), step.text);
+    assert.ok(step.text.includes("read on to the end of the input (15 bytes from here)"), step.text);
+    assert.equal(await page.$$eval("#drop .cm-read", (els) => els.map((e) => e.textContent).join("")), "OBTW x\nKTHXBYE\n".replace(/\n/g, ""),
+      "the bytes read, marked in the program");
+    count("steps from the cursor");
 
     // ---- A file opened keeps its bytes ----
     const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
@@ -299,25 +450,26 @@ async function main() {
     await waitForPane(native(large).output);
     count("file checks");
 
-    // ---- Accessibility ----
+    // ---- Accessibility, a step in progress ----
     await page.select("#example", "conditionals.lol");
     await waitForPane(native(examples.find((e) => e.name === "conditionals.lol").input).output);
+    await page.click('#stepper [data-step="start"]');
+    await stepped("F8", expectedTokens.find((e) => e.name === "conditionals.lol").tokens[1][0], 1);
     await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
     const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
       .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
     assert.deepEqual(axe, [], "axe-core violations");
     count("axe-core runs without violations");
 
-    // ---- The screenshot: an example, a token pointed at ----
+    // ---- The screenshot: an example stepped through to IM IN YR ----
     await page.select("#example", "loop.lol");
     await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);
-    const loop = await page.evaluate(() => {
-      const el = [...document.querySelectorAll("#drop .tk")].find((e) => e.textContent === "IM IN YR");
-      return el.dataset.t;
-    });
-    box = await tokenBox(loop);
-    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("keyword phrase", "Starting a Loop");
+    await page.mouse.move(5, 5);
+    await page.click('#stepper [data-step="start"]');
+    const loopMatches = expectedTokens.find((e) => e.name === "loop.lol").tokens;
+    const loopEnd = loopMatches.findIndex(([, , rank]) => rank === 20);
+    for (const [start, , rank] of loopMatches.slice(1, loopEnd + 1)) await stepped("F8", start, rank);
+    await waitForSaid("Rule 20, the phrase IM IN YR", "Starting a Loop");
     if (args.screenshot) await page.screenshot({path: args.screenshot});
 
     assert.deepEqual(errors, [], "errors on the page");

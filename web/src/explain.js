@@ -12,6 +12,8 @@
 //     from a plain flex build on purpose, and which bytes were read.
 //   shown(bytes, from, to) -> HTML: a snippet of bytes, with the page's marks.
 //   bytes(n) -> "1 byte", "2 bytes".
+//   failed(answer) -> the rules that tried and failed at the match, which
+//     the explanation tells of: [{rank, length matched before failing}].
 import {isMarked, markOf} from "./bytes.js";
 import {ruleOf, EXIT, LAST, FIRST_PHRASE} from "./table.js";
 
@@ -61,15 +63,19 @@ function found(input, i) {
   return shown(input, i, i + 1);
 }
 
-// Where a rule that matches nothing here tried and failed: only where it got
-// as far as the winner (a phrase whose first letter alone matched is no
-// lesson), and comments always.
+// The rules that match nothing here and tried: a comment always, a phrase
+// where it got as far as the winner (a phrase whose first letter alone
+// matched is no lesson).
+export function failed(answer) {
+  const matched = new Set(answer.candidates.map((c) => c.rank));
+  return answer.tried.filter((t) => !matched.has(t.rank) && (t.rank <= 3 || t.length >= answer.length));
+}
+
+// Where a rule tried and failed.
 function failures(answer, input) {
-  const {start, length, candidates, tried} = answer;
-  const matched = new Set(candidates.map((c) => c.rank));
+  const {start} = answer;
   const lines = [];
-  for (const t of tried) {
-    if (matched.has(t.rank)) continue;
+  for (const t of failed(answer)) {
     const end = start + t.length;
     if (t.rank === 2) {
       const cause = end >= input.length
@@ -79,7 +85,7 @@ function failures(answer, input) {
     } else if (t.rank === 3) {
       lines.push(`${label(3)}, tried: no <code>TLDR</code> and line break follows this <code>OBTW</code> anywhere, ` +
         `which it knew only after reading all ${bytes(input.length - start)} to the end of the input; it matches nothing here.`);
-    } else if (t.rank >= FIRST_PHRASE && t.length >= length) {
+    } else if (t.rank >= FIRST_PHRASE) {
       const phrase = ruleOf(t.rank).phrase;
       const wanted = phrase[t.length] === " " ? "a space" : `<code>${escapeHtml(phrase[t.length])}</code>`;
       lines.push(`${label(t.rank)}, was cut short: it read ${shown(input, start, end)}, then found ` +

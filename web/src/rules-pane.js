@@ -10,15 +10,15 @@
 //   createRulesPane(parent, {onChoose(rank)}) -> {count(scan), show(answer)}
 //     count(scan) counts the tokens of scan {input, fields} by rule;
 //     show(answer) marks lolex.explain's answer (or clears, for null): a
-//     rule that matched shows its length, one that tried and failed the
-//     number of bytes it matched before it failed.
+//     rule that matched shows its length, one that tried and failed (as the
+//     explanation tells) the number of bytes it matched before it failed.
 //   ranksOf(scan) -> [{start, length, rank}] of every match of the table, in
 //     order, or nextToken(scan, rank, after) -> the first match of rule
 //     `rank` that starts after byte `after` (from the start again when there
 //     is none), or null.
 import {FIELDS, RULES} from "./scanner.js";
 import {TABLE, phraseRank, EXIT, LAST} from "./table.js";
-import {bytes} from "./explain.js";
+import {bytes, failed} from "./explain.js";
 
 // The rank of each of the page's rules (scanner.js's RULES) but the phrases'.
 const RANK_OF_RULE = {"dropped blank": 1, "line comment": 2, "block comment": 3, "exit": EXIT,
@@ -87,7 +87,7 @@ export function createRulesPane(parent, {onChoose}) {
     show(answer) {
       for (const row of rows) { row.dataset.state = ""; row.querySelector(".here").textContent = ""; }
       if (!answer) return;
-      for (const t of answer.tried) {
+      for (const t of failed(answer)) {
         const row = rows[t.rank - 1];
         row.dataset.state = "tried";
         row.querySelector(".here").textContent = `fails at ${t.length}`;

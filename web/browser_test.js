@@ -352,7 +352,12 @@ async function main() {
       count("match fields checked");
     }
 
-    // ---- The rule table: counts, and choosing a rule ----
+    // ---- The rule table: its rules, counts, and choosing a rule ----
+    // The 37 rules in rank order, the phrases as the README's table has them.
+    assert.deepEqual(await page.$$eval("#rules tr[data-rank] code", (els) => els.map((e) => e.textContent)),
+      ["[ \\t]", "BTW … line feed", "OBTW … TLDR and a line break", ...phrases.keys(), "exit", "[a-zA-Z]+", "[0-9]+", "any byte"],
+      "the rule table's patterns");
+    count("rule table checks");
     const counted = async (name) => {
       const example = examples.find((e) => e.name === name);
       await load(example.input);

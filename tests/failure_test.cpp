@@ -19,7 +19,11 @@
 
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -452,6 +456,104 @@ TEST(OutputIsInput, SameInodeOnAnotherFilesystemIsNarrated) {
     if (r.status == 77) GTEST_SKIP() << "no mount namespace with two tmpfs mounts here: " << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "status 0\n" + prompt + "Program started\n");
+}
+
+// Everything that `fd` holds now, read without waiting.
+std::string take_ready(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    return got;
+}
+
+// Runs lolex with the descriptor `in` as its standard input and `out` as
+// its standard output; `r.out` is left empty. An alarm, which outlives
+// exec, ends a lolex that has not ended after ten seconds.
+Result run_wired(int in, int out) {
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return {};
+    const std::string path = binary_path();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err[1], 2);
+        ::alarm(10);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    Result r;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(err[0], chunk, sizeof chunk)) > 0;) r.err.append(chunk, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return r;
+}
+
+// One pipe, or one FIFO, as both standard input and standard output: lolex
+// would read its own narration back, and hang once the pipe is full. It is
+// refused as the input's own file is, before anything is read or written:
+// the pipe holds what it held. A socket carries one stream each way: one
+// socket on both sides is narrated as usual, and so is a terminal on both
+// sides (terminal_test.cpp).
+TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
+    const std::string refused = "fatal error - input file is output file\n";
+    {
+        SCOPED_TRACE("both ends of one pipe");
+        int p[2];
+        ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(p[1], "HAI\n", 4), 4);
+        const Result r = run_wired(p[0], p[1]);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        const std::string held = take_ready(p[0]);
+        EXPECT_TRUE(held == "HAI\n") << "the pipe holds " << held.size() << " bytes: " << held.substr(0, 60);
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+    {
+        SCOPED_TRACE("a FIFO opened for reading and writing (sh: <>fifo >&0)");
+        const std::string dir = new_folder("lolex-fifo");
+        ASSERT_NE(dir, "");
+        const std::string fifo = dir + "/p";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "HAI\n", 4), 4);
+        const Result r = run_wired(fd, fd);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        const std::string held = take_ready(fd);
+        EXPECT_TRUE(held == "HAI\n") << "the pipe holds " << held.size() << " bytes: " << held.substr(0, 60);
+        ::close(fd);
+        ::unlink(fifo.c_str());
+        ::rmdir(dir.c_str());
+    }
+    {
+        SCOPED_TRACE("one socket of a pair on both sides");
+        int s[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s), 0);
+        ASSERT_EQ(::write(s[1], "HAI\n", 4), 4);
+        ASSERT_EQ(::shutdown(s[1], SHUT_WR), 0);
+        const Result r = run_wired(s[0], s[0]);
+        ::close(s[0]);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::string narration;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(s[1], chunk, sizeof chunk)) > 0;)
+            narration.append(chunk, static_cast<std::size_t>(n));
+        EXPECT_EQ(narration, prompt + "Program started\n");
+        ::close(s[1]);
+    }
 }
 #else
 // The same on Windows: standard output the input's own file, opened again

@@ -559,7 +559,8 @@ TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
 // The same on Windows: standard output the input's own file, opened again
 // to append to it, is refused and the file left as it was. (Wine's cmd
 // does not open one file for both, "Sharing violation".) In cmd, a file
-// and the NUL device on both sides are narrated as usual.
+// and the NUL device on both sides are narrated as usual. With the streams
+// of a POSIX shell under wine: shell_streams_test.sh.
 TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
     Options how;
     how.input = "HAI\n";

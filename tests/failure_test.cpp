@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -350,34 +351,89 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
     EXPECT_TRUE(r.out == expected.out) << "the narration differs";
 }
 
-// Standard output left non-blocking by another program, and full before
-// lolex writes its first byte: lolex waits until the pipe takes more (it
-// sleeps in poll), each time, and loses nothing. The pipe is read only while
-// lolex waits.
-TEST(NonBlocking, FullOutputIsWaitedOn) {
-    Options how;
+// Whether lolex sleeps in poll, waiting for a descriptor to be ready, or
+// comes to within a few seconds.
+bool waits_in_poll(pid_t pid) {
+    return wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); });
+}
+
+// lolex narrates many lines from a file into a standard output left
+// non-blocking and full before it writes its first byte. The pipe is read
+// only once `wait` has seen lolex wait (in poll) before each read, until it
+// ends. The narration follows the bytes that filled the pipe, whole, and
+// lolex waited at least ten times: the number of waits, with the result.
+int narrate_into_full_pipe(Options how, const std::function<bool(pid_t)>& wait, Result& r) {
     how.input = many_lines();
     how.in = Stdin::file;
     how.out_full = true;
     int waits = 0;
     bool gave_up = false;  // once lolex ended, or did not wait in time
-    how.before_reading_out = [&waits, &gave_up](pid_t pid) {
+    how.before_reading_out = [&](pid_t pid) {
         if (gave_up) return;
-        if (wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); }))
+        if (wait(pid))
             ++waits;
         else
             gave_up = true;
     };
-    Result r = run(how);
+    r = run(how);
     Options plain;
     plain.input = how.input;
     const Result expected = run(plain);
-    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    ASSERT_GT(r.out.size(), expected.out.size()) << "the pipe must have been filled";
-    const std::size_t filled = r.out.size() - expected.out.size();
+    EXPECT_GT(r.out.size(), expected.out.size()) << "the pipe must have been filled";
+    const std::size_t filled = r.out.size() > expected.out.size() ? r.out.size() - expected.out.size() : 0;
     EXPECT_TRUE(r.out == std::string(filled, '#') + expected.out) << "the narration differs";
     EXPECT_GE(waits, 10) << "lolex must have waited on the full pipe";
+    return waits;
+}
+
+// Standard output left non-blocking by another program, and full before
+// lolex writes its first byte: lolex waits until the pipe takes more (it
+// sleeps in poll), each time, and loses nothing.
+TEST(NonBlocking, FullOutputIsWaitedOn) {
+    Result r;
+    narrate_into_full_pipe(Options{}, waits_in_poll, r);
+    EXPECT_EQ(r.err, "");
+}
+
+// Waits until lolex sleeps in poll, waiting for a descriptor to be ready,
+// then interrupts it with SIGUSR1 and waits until the signal has been
+// taken; false when lolex ended or did not wait in time.
+bool interrupt_wait(pid_t pid) {
+    if (!waits_in_poll(pid)) return false;
+    if (!catches_sigusr1(pid) || ::kill(pid, SIGUSR1) != 0) return false;
+    return wait_for(pid, [pid] { return !sigusr1_in(pid, "ShdPnd:") && !sigusr1_in(pid, "SigPnd:"); });
+}
+
+// A signal that interrupts lolex while it waits for a non-blocking
+// descriptor is no failure: lolex waits again, and loses nothing. It waits
+// on an empty standard input before each piece of the input is written,
+// and on a full standard output before each read of it; each of those
+// waits gets a SIGUSR1.
+TEST(Interrupts, InterruptedWaitsAreTakenUpAgain) {
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
+    {
+        SCOPED_TRACE("waiting for input");
+        Options how = interrupted_by_sigusr1();
+        how.input = input;
+        how.non_blocking = true;
+        how.chunk = 64;
+        int rounds = 0;
+        how.before_writing_in = [&rounds](pid_t pid) { rounds += interrupt_wait(pid); };
+        const Result r = run(how);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, run(input).out);
+        EXPECT_EQ(r.err, "signals: " + std::to_string(rounds) + "\n");
+        EXPECT_EQ(rounds, static_cast<int>((input.size() + how.chunk - 1) / how.chunk))
+            << "lolex must have waited before each piece";
+    }
+    {
+        SCOPED_TRACE("waiting for output");
+        Result r;
+        const int waits = narrate_into_full_pipe(interrupted_by_sigusr1(), interrupt_wait, r);
+        EXPECT_EQ(r.err, "signals: " + std::to_string(waits) + "\n");
+    }
 }
 
 // Output that is the input's own file would read the narration back and

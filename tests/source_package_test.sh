@@ -32,6 +32,20 @@ name=source_package_test
 top=lolex-$version
 umask 077
 if [ -e "$source/.git" ] && ! needs git; then finish "a git checkout"; fi
+if ! lists_its_files "$source"; then
+    # An export (git archive, a forge's source download) lists none of its
+    # files: cpack must stop and say so, rather than guess.
+    if "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
+       || [ -f "$scratch/package/$top.tar.gz" ]; then
+        cat "$scratch/cpack.log" >&2
+        fail "in a folder that lists none of its files, cpack made a package"
+    fi
+    tr '\n' ' ' <"$scratch/cpack.log" | tr -s ' ' \
+        | grep -q "neither a git checkout of its own nor an unpacked source package" \
+        || { cat "$scratch/cpack.log" >&2; fail "cpack stopped without saying why"; }
+    skip "$source is neither a git checkout nor an unpacked source package (a git archive export?):" \
+         "cpack stops there, as it must, and there is no package to check"
+fi
 
 # unpack TARBALL FOLDER: checks its entries and unpacks it into FOLDER;
 # FOLDER.files lists its files.

@@ -21,36 +21,36 @@ for word in "$@" "$lolex"; do
 done
 "$@"   # the wine prefix and its server, made before the limits apply
 cd "$scratch"
-cr=$(printf '\r')
-prompt="Enter String: "
-refused="fatal error - input file is output file$cr"
+refused='fatal error - input file is output file\r\n'
 failures=0
 
 # expect REDIRECTIONS STATUS ERR F G: lolex with REDIRECTIONS, f and g
-# holding "HAI" and a line feed before, ends with STATUS and ERR on standard
-# error, and leaves f and g holding F and G.
+# holding "HAI" and a line feed before, ends with STATUS and ERR on
+# standard error, and leaves f and g holding F and G (ERR, F and G are
+# printf formats).
 expect() {
     printf 'HAI\n' >f
     printf 'HAI\n' >g
     status=0
     (ulimit -f 16384; eval "exec timeout 60 $command $1 2>err") || status=$?
-    said=$(cat err)
-    held_f=$(head -c 200 f)
-    held_g=$(head -c 200 g)
-    if [ "$status" != "$2" ] || [ "$said" != "$3" ] || [ "$held_f" != "$4" ] || [ "$held_g" != "$5" ]; then
-        echo "$name: lolex.exe $1: status $status (not $2), standard error \"$said\" (not \"$3\")," \
-             "f holds $(wc -c <f) bytes: \"$held_f\" (not \"$4\"), g \"$held_g\" (not \"$5\")" >&2
+    printf "$3" >err.want
+    printf "$4" >f.want
+    printf "$5" >g.want
+    if [ "$status" != "$2" ] || ! cmp -s err err.want || ! cmp -s f f.want || ! cmp -s g g.want; then
+        printf '%s\n' "$name: lolex.exe $1: status $status (not $2); standard error, f and g hold" \
+            "$(od -An -c err | head -n 3)" "$(wc -c <f) bytes: $(od -An -c f | head -n 3)" \
+            "$(od -An -c g | head -n 3)" "and should hold" "$(od -An -c err.want)" \
+            "$(od -An -c f.want)" "$(od -An -c g.want)" >&2
         failures=$((failures + 1))
     fi
 }
 
-expect '<f >>f' 2 "$refused" HAI HAI
-expect '<f 1<>f' 2 "$refused" HAI HAI
-expect '<f >f' 2 "$refused" "" HAI
-expect '<f >g' 0 "" HAI "$prompt
-Program started"
-expect '</dev/null >/dev/null' 0 "" HAI HAI
-expect '<f >/dev/null' 0 "" HAI HAI
+expect '<f >>f' 2 "$refused" 'HAI\n' 'HAI\n'
+expect '<f 1<>f' 2 "$refused" 'HAI\n' 'HAI\n'
+expect '<f >f' 2 "$refused" '' 'HAI\n'
+expect '<f >g' 0 '' 'HAI\n' 'Enter String: \nProgram started\n'
+expect '</dev/null >/dev/null' 0 '' 'HAI\n' 'HAI\n'
+expect '<f >/dev/null' 0 '' 'HAI\n' 'HAI\n'
 
 # A terminal on both sides (script(1) runs lolex on one): wine makes it a
 # console, and shows the prompt and the typed line with the console's

@@ -46,8 +46,9 @@ const narration = createNarration($("narration"), {
 link = linkPanes(editor, narration, (i) => { if (scan) explainToken(info, scan, i); });
 
 installApi(() => programBytes(editor.state));
-// The bytes that the narration pane shows.
+// The bytes that the narration pane shows, and where the editor's cursor is.
 window.lolex.narration = () => narrationBytes(narration).slice();
+window.lolex.caret = () => editor.state.selection.main.head;
 
 // Scans the editor's text; while a scan runs, edits wait for the next one,
 // so the panes follow typing at any size.

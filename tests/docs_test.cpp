@@ -2,11 +2,15 @@
 // The manual page and the README tell the truth: the manual formats without
 // a warning and fits 80 columns with its labels intact, its version and
 // examples are the program's, the phrase tables of both are what the
-// program prints, and both list every message that the program can write.
+// program prints, and both list every message that the program can write;
+// every link of the README and of docs/ leads to a file and a heading that
+// are there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <utility>
@@ -300,6 +304,49 @@ TEST(Readme, SampleSessionIsWhatTheProgramPrints) {
     }
     ASSERT_TRUE(in_session) << "the README shows no session";
     EXPECT_EQ(run(read_file(source_dir + "/examples/hello.lol")).out, shown);
+}
+
+// The anchor that a Markdown heading gets: lower case, spaces as hyphens,
+// other punctuation dropped.
+std::string anchor_of(const std::string& heading) {
+    std::string anchor;
+    for (const char c : heading) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+            anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (c == ' ')
+            anchor += '-';
+    }
+    return anchor;
+}
+
+// Each link "](target)" of the README and of the documents in docs/ that is
+// not a web address names a file of the source tree, relative to the text,
+// and its "#anchor", if any, a heading of that file.
+TEST(Readme, LinksLeadToFilesAndHeadingsThatAreThere) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> texts = {fs::path(source_dir) / "README.md"};
+    for (const auto& entry : fs::directory_iterator(fs::path(source_dir) / "docs"))
+        if (entry.path().extension() == ".md") texts.push_back(entry.path());
+    int links = 0;
+    for (const fs::path& text : texts) {
+        const std::string markdown = read_file(text.string());
+        for (std::size_t at = markdown.find("]("); at != std::string::npos; at = markdown.find("](", at + 1)) {
+            const std::string target = markdown.substr(at + 2, markdown.find(')', at) - at - 2);
+            if (target.rfind("https://", 0) == 0) continue;
+            ++links;
+            const std::size_t hash = target.find('#');
+            const fs::path file = target.substr(0, hash).empty() ? text : text.parent_path() / target.substr(0, hash);
+            ASSERT_TRUE(fs::is_regular_file(file)) << text << " links to " << target;
+            if (hash == std::string::npos) continue;
+            bool found = false;
+            for (const std::string& line : lines_of(file.string()))
+                if (line.rfind("#", 0) == 0 && line.find("# ") != std::string::npos &&
+                    anchor_of(line.substr(line.find("# ") + 2)) == target.substr(hash + 1))
+                    found = true;
+            EXPECT_TRUE(found) << text << " links to " << target << ", a heading that is not there";
+        }
+    }
+    EXPECT_GT(links, 0);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ done
 if find "$scratch/prefix/usr" -type d ! -perm 0755 | grep .; then
     fail "folders made by the install are not rwxr-xr-x under umask 077 (above)"
 fi
-# The README's uninstall: the install manifest lists every file installed.
+# The uninstall of docs/building.md: the install manifest lists every file installed.
 xargs -d '\n' rm -f <"$build/install_manifest.txt"
 if find "$scratch/prefix" ! -type d | grep .; then
     fail "files left after removing those of install_manifest.txt (above)"

@@ -1,0 +1,171 @@
+# SPDX-License-Identifier: MIT
+"""Running the programs measured, and the table of bench.py's default mode.
+
+run() runs a program on a file with its output to /dev/null and takes its
+wall time, stopping it after a time limit; peak_memory() and instructions()
+run it under /usr/bin/time and callgrind. table() measures lolex, the
+textbook build and cat on each kind of input, in turn, and prints a row
+for each.
+"""
+import os
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from inputs import KINDS, MIB, generate
+
+# ---- Running the programs ------------------------------------------------
+
+class TimedOut(Exception):
+    pass
+
+
+def run(command, path, limit, stderr=subprocess.DEVNULL):
+    """Runs `command` with `path` as standard input and its output to
+    /dev/null. Returns the wall time and what it wrote on standard error;
+    after `limit` seconds it is stopped, with all it started, and TimedOut
+    is raised. The wait for its end blocks (a wait with a timeout would poll,
+    and round the time up to its polling steps); a timer stops it."""
+    stopped = []
+
+    def stop():
+        stopped.append(True)
+        try:
+            os.killpg(child.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    with open(path, "rb") as stdin:
+        start = time.perf_counter()
+        child = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=stderr,
+                                 start_new_session=True)
+        timer = threading.Timer(limit, stop)
+        timer.start()
+        _, err = child.communicate()
+        took = time.perf_counter() - start
+        timer.cancel()
+    if stopped:
+        raise TimedOut()
+    if child.returncode != 0:
+        sys.exit("bench: %s ended with status %d" % (" ".join(command), child.returncode))
+    return took, err
+
+
+def peak_memory(command, path, limit):
+    """The peak resident memory in KiB, by /usr/bin/time."""
+    _, err = run(["/usr/bin/time", "-f", "%M"] + command, path, limit, stderr=subprocess.PIPE)
+    return int(err.decode().strip().splitlines()[-1])
+
+
+def instructions(command, path, limit):
+    _, err = run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+                 path, limit, stderr=subprocess.PIPE)
+    return int(re.search(rb"Collected : (\d+)", err).group(1))
+
+
+def timed_runs(once, runs, enough=10.0):
+    """The median of up to `runs` wall times of once(), fewer when they have
+    taken `enough` seconds together. TimedOut passes through."""
+    times = []
+    while len(times) < runs and sum(times) < enough:
+        times.append(once())
+    return statistics.median(times)
+
+
+# ---- The table -----------------------------------------------------------
+
+class Entry:
+    """One program measured on one input: what it is, and what was found."""
+
+    def __init__(self, name, command, note=None):
+        self.name, self.command, self.note = name, command, note
+        self.times = []
+        self.peak = self.instructions = self.doubling = None
+
+
+def measure_kind(entries, path, half, args):
+    live = [e for e in entries if e.note is None]
+    for _ in range(args.runs):   # in turn, so that all see the same machine
+        for entry in list(live):
+            try:
+                entry.times.append(run(entry.command, path, args.time_limit)[0])
+            except TimedOut:
+                entry.note = "timed out (over %g s)" % args.time_limit
+                entry.times = []
+                live.remove(entry)
+    for entry in live:
+        entry.peak = peak_memory(entry.command, path, args.time_limit)
+        if not args.callgrind:
+            continue
+        # callgrind runs some 30 to 50 times slower than the program itself
+        if statistics.median(entry.times) > args.time_limit / 10:
+            entry.note = "not counted: over %g s" % (args.time_limit / 10)
+            continue
+        callgrind_limit = 10 * args.time_limit
+        entry.instructions = instructions(entry.command, path, callgrind_limit)
+        if entry.name != "cat":
+            entry.doubling = entry.instructions / instructions(entry.command, half, callgrind_limit)
+
+
+def print_kind(kind, entries, size, args):
+    wall = {e.name: statistics.median(e.times) for e in entries if e.times}
+    ratios = {"textbook": ("textbook/lolex", "textbook", "lolex"),
+              "cat": ("lolex/cat", "lolex", "cat")}
+    for i, entry in enumerate(entries):
+        line = "%-10s %-9s" % (kind if i == 0 else "", entry.name)
+        if not entry.times:
+            print(line + " " + entry.note, flush=True)
+            continue
+        took = wall[entry.name]
+        rate = size / 1e6 / took
+        line += " %9.3f %8s %9.1f" % (took, "%.0f" % rate if rate >= 10 else "%.2f" % rate,
+                                      entry.peak / 1024)
+        if entry.instructions is not None:
+            line += " %9.2f" % (entry.instructions / size)
+            line += " %9.3f" % entry.doubling if entry.doubling else " %9s" % ""
+        elif args.callgrind:
+            line += " %19s" % ""
+        label, over, under = ratios.get(entry.name, (None, None, None))
+        if label and over in wall and under in wall:
+            line += "  %s %.2f" % (label, wall[over] / wall[under])
+        if entry.note:
+            line += "  (%s)" % entry.note
+        print(line, flush=True)
+
+
+def table(kinds, args):
+    size = round(args.size * MIB)
+    textbook = args.textbook if os.access(args.textbook, os.X_OK) else None
+    print("lolex:    %s" % args.binary)
+    print("textbook: %s" % (textbook or "%s not found (cmake --build --preset default builds it)"
+                            % args.textbook))
+    print("inputs of %s, output to /dev/null; wall time: median of %d runs taken in turn"
+          % ("%d bytes" % size if args.bytes else "%d MiB" % args.size, args.runs))
+    for kind in kinds:
+        print("  %-10s %s" % (kind, KINDS[kind][0]))
+    header = "%-10s %-9s %9s %8s %9s" % ("kind", "run", "wall s", "MB/s", "peak MiB")
+    if args.callgrind:
+        header += " %9s %9s" % ("instr/B", "x2 ratio")
+    print(header + "  wall-time ratio")
+    with tempfile.TemporaryDirectory() as scratch:
+        for kind in kinds:
+            path = os.path.join(scratch, kind + ".in")
+            half = os.path.join(scratch, kind + ".half")
+            with open(path, "wb") as f:
+                f.write(generate(kind, size))
+            with open(half, "wb") as f:
+                f.write(generate(kind, size // 2))
+            entries = [Entry("lolex", [args.binary])]
+            if textbook:
+                entries.append(Entry("textbook", [textbook], None if KINDS[kind][2] else
+                                     "skipped: quadratic on this kind"))
+            entries.append(Entry("cat", ["cat"]))
+            measure_kind(entries, path, half, args)
+            print_kind(kind, entries, size, args)
+            os.remove(path)
+            os.remove(half)

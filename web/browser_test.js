@@ -51,6 +51,8 @@ const phraseTable = readme.slice(readme.indexOf("| phrase | description |")).spl
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
 assert.equal(phrases.size, 30, "the README's phrase table");
 
+const KNOWN_RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
+                     "copied byte"];
 const LABELS = {"word": "String Literals ", "number": "Number Literals ",
                 "line comment": "Single line comments ", "block comment": "Multiple line comments "};
 const CLASS = {"word": /^[A-Za-z]+$/, "number": /^[0-9]+$/, "dropped blank": /^[ \t]+$/};
@@ -459,9 +461,27 @@ async function main() {
     assert.ok(await page.$eval("#narration .cm-scroller", (el) => el.scrollTop > 0), "the narration follows the cursor");
     count("large program checks");
 
+    // ---- Saving writes the bytes back out ----
+    await setFile(every, "every-byte-to-save.lol");
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "lolex-saved-"));
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+    await page.click("#save");
+    const saved = path.join(downloads, "program.lol");
+    for (let tries = 0; tries < 100 && !(fs.existsSync(saved) && fs.statSync(saved).size === every.length); tries++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(fs.existsSync(saved) && fs.readFileSync(saved).equals(every), "the saved file's bytes");
+    count("file checks");
+
     // ---- Accessibility ----
-    await page.select("#example", "conditionals.lol");
-    await waitForPane(native(examples.find((e) => e.name === "conditionals.lol").input).output);
+    // A program with every rule and marks of each form.
+    const everyRule = Buffer.from("HAI 1.2\n  BTW c\n  OBTW\n  x\n  TLDR\n  I HAS A x ITZ 12\n" +
+                                   "  VISIBLE \"\xc3\xa9\"\0\t\r\x01\n  exit\n", "latin1");
+    await setFile(everyRule, "every-rule.lol");
+    await waitForPane(native(everyRule).output);
+    assert.deepEqual([...new Set((await scan(everyRule)).tokens.map((t) => t.rule))].sort(),
+                     [...KNOWN_RULES].sort(), "the program has every rule");
     await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
     // In both themes, a token pointed at in each pane.
     for (const scheme of ["light", "dark"]) {

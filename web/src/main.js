@@ -20,7 +20,7 @@ const status = $("status");
 let version = 0;      // of the editor's text; a scan of an older one is not shown
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
-let fromLink = false; // the program came from the address's fragment, unchanged since
+let fromLink = false; // the address's fragment holds the program, unchanged since
 let link = null;      // the panes' linking (link.js), once both panes are made
 
 const onChange = EditorView.updateListener.of((update) => {
@@ -96,7 +96,7 @@ addEventListener("pagehide", keep);
 $("link").addEventListener("click", async () => {
   const fragment = await linkFragment(programBytes(editor.state));
   history.replaceState(null, "", fragment);
-  fromLink = false;
+  fromLink = true;  // an edit takes the link out of the address again
   let copied = false;
   try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
   status.textContent = (copied ? "The link is copied, and is" : "The link is") +

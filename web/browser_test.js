@@ -258,11 +258,19 @@ async function main() {
       ["paste", "HAI\r\nBTW x\r\nKTHXBYE\r\n", "4841490d0a4254572078 0d0a4b544858425945 0d0a"],
       ["paste", "a\rb\r", "610d620d"], ["paste", "\0", "00"], ["paste", "x\t\0\x7fč", "7809007fc48d"],
       ["drop", "ǎ\r\n", "c78e0d0a"],
+      // An input method's composition, step by step, then the text it commits.
+      ["compose", ["´", "é"], "c3a9"], ["compose", ["n", "ni", "你"], "e4bda0"],
     ];
+    const ime = await page.createCDPSession();
+    const compose = async (steps) => {
+      for (const text of steps) await ime.send("Input.imeSetComposition", {text, selectionStart: 1, selectionEnd: 1});
+      await ime.send("Input.insertText", {text: steps[steps.length - 1]});
+    };
     for (const [how, what, hex] of INPUT) {
       await clear();
       if (how === "type") await page.keyboard.type(what);
       else if (how === "press") await page.keyboard.press(what);
+      else if (how === "compose") await compose(what);
       else await hand(how, what);
       const want = Buffer.from(hex.replace(/ /g, ""), "hex");
       await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
@@ -271,6 +279,16 @@ async function main() {
       await waitForPane(native(want).output);
       count("typed, pasted and dropped strings kept as their bytes");
     }
+    // One undo takes a composition back whole, and leaves bytes only.
+    await clear();
+    await page.keyboard.type("a");
+    await new Promise((resolve) => setTimeout(resolve, 700));  // a new step of the history
+    await compose(["´", "é"]);
+    await page.waitForFunction(() => window.lolex.input().length === 3);
+    await page.keyboard.down("Control"); await page.keyboard.press("z"); await page.keyboard.up("Control");
+    await page.waitForFunction(() => window.lolex.input().length === 1);
+    assert.equal((await inEditor()).toString("hex"), "61", "undo after a composition");
+    count("typed, pasted and dropped strings kept as their bytes");
     // The marks, in both panes: NUL, tab, carriage return, a byte in hexadecimal.
     await clear();
     await hand("paste", "\0\t\r\x01");

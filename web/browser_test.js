@@ -461,6 +461,31 @@ async function main() {
     assert.equal(await page.$$eval(".cm-content.cm-lineWrapping", (els) => els.length), 0);
     count("wrap checks");
 
+    // The narration follows the cursor sideways, and back to a line's start.
+    const wide = Buffer.from("HAI " + "x ".repeat(150) + "\nKTHXBYE\n");
+    await setFile(wide, "wide.lol");
+    await waitForPane(native(wide).output);
+    const shownInNarration = () => page.evaluate(() => {
+      const on = document.querySelector("#narration .tk.on");
+      const pane = document.querySelector("#narration .cm-scroller").getBoundingClientRect();
+      const r = on && on.getBoundingClientRect();
+      return {visible: !!r && r.left >= pane.left && r.right <= pane.right,
+              scrollLeft: document.querySelector("#narration .cm-scroller").scrollLeft};
+    });
+    await page.focus(editorContent);
+    await keys("Control", "Home");
+    await page.keyboard.press("End");
+    await page.keyboard.press("ArrowLeft"); await page.keyboard.press("ArrowLeft");  // onto the last x
+    await page.waitForSelector("#narration .tk.on");
+    let sideways = await shownInNarration();
+    assert.ok(sideways.visible && sideways.scrollLeft > 0, `the last x's report in view: ${JSON.stringify(sideways)}`);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Home");
+    await waitForSaid("keyword phrase", "KTHXBYE");
+    sideways = await shownInNarration();
+    assert.ok(sideways.visible && sideways.scrollLeft === 0, `KTHXBYE's report at the left: ${JSON.stringify(sideways)}`);
+    count("pointing checks");
+
     // A program of 1 MiB gets its tokens, in both panes, and the panes follow the cursor.
     const parts = [];
     for (let size = 0; size < 1 << 20;) for (const e of examples) { parts.push(e.input); size += e.input.length; }

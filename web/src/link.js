@@ -165,12 +165,14 @@ export function linkPanes(editor, narration, onPoint) {
   });
 
   return {
-    // The scan that both panes now show (the editor's text is the one scanned).
-    show(fields, narrationEffects) {
+    // The tokens of a scan of the editor's text as it is: shown in the
+    // editor now, and in the narration by the effect returned, which goes
+    // with the narration's new text.
+    show(fields) {
       state.fields = fields;
       state.current = -1;
       editor.dispatch({effects: setTokens.of(fields)});
-      return [...narrationEffects, setTokens.of(fields)];
+      return setTokens.of(fields);
     },
     // The cursor moved in a pane: the token at it, when that pane has the focus.
     caretMoved(view) {

@@ -31,17 +31,18 @@ const onChange = EditorView.updateListener.of((update) => {
     keepSoon();
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
   }
+});
+// The cursor moved in a pane: the token at it is pointed at.
+const followCaret = EditorView.updateListener.of((update) => {
   if ((update.selectionSet || update.focusChanged) && link) link.caretMoved(update.view);
 });
 
 const editor = createEditor($("drop"), {
   bytes: new Uint8Array(0), label: "Program", onFile: openFile,
-  extensions: [linkExtension(editorSide), onChange],
+  extensions: [linkExtension(editorSide), onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
-  label: "Narration",
-  extensions: [linkExtension(narrationSide),
-               EditorView.updateListener.of((u) => { if ((u.selectionSet || u.focusChanged) && link) link.caretMoved(u.view); })],
+  label: "Narration", extensions: [linkExtension(narrationSide), followCaret],
 });
 link = linkPanes(editor, narration, (i) => { if (scan) explainToken(info, scan, i); });
 
@@ -69,7 +70,7 @@ async function rescan() {
       shown = mine;
       if (result) {
         scan = {input, output: result.output, fields: result.fields};
-        showOutput(narration, result.output, link.show(result.fields, []));
+        showOutput(narration, result.output, [link.show(result.fields)]);
         link.caretMoved(editor);
       }
       document.body.dataset.scanned = String(version);  // for tests: the panes show this version

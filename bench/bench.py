@@ -22,7 +22,8 @@ of the input.
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --stats programs           # what a generated input is made of
     bench/bench.py paste                      # pasting into a terminal
-    bench/bench.py web                        # the page, in headless Chromium
+    bench/bench.py web                        # the page's scanner, in headless Chromium
+    bench/bench.py page                       # the page as a user has it: typing, opening
     /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
     /usr/bin/python3 bench/bench.py --plot bench/performance.svg   # the picture of docs/performance.md
     bench/bench.py --generate random 1000 > file   # just write an input
@@ -34,7 +35,7 @@ import sys
 import tempfile
 
 from inputs import KINDS, MIB, generate
-from page import WEB_BUILD, web
+from page import WEB_BUILD, page, web
 from paste import paste
 from plot import plot
 from runners import table
@@ -44,13 +45,14 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "default")
 PASTE = "paste"
 WEB = "web"
+PAGE = "page"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    every = list(KINDS) + [PASTE, WEB]
+    every = list(KINDS) + [PASTE, WEB, PAGE]
     parser.add_argument("kinds", nargs="*",
-                        help="kinds of input (default: all but web): " + ", ".join(every))
+                        help="kinds of input (default: all but web and page): " + ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
     parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
@@ -76,6 +78,8 @@ def main():
                         help="web: the web preset's build (default: %(default)s)")
     parser.add_argument("--web-sizes", type=int, nargs="+", default=[1, 8],
                         help="web: MiB of the inputs (default 1 8)")
+    parser.add_argument("--page-sizes", type=int, nargs="+", default=[256, 1024],
+                        help="page: KiB of the programs (default 256 1024)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")
     parser.add_argument("--plot-to", type=int, default=32, help="plot: largest input in MiB (default 32)")
     parser.add_argument("--plot-enough", type=float, default=10,
@@ -97,20 +101,22 @@ def main():
     if args.plot:
         plot(args)
         return
-    kinds = args.kinds or every[:-1]
+    kinds = args.kinds or every[:-2]
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)
     args.size = args.bytes / MIB if args.bytes else args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
-    file_kinds = [k for k in kinds if k not in (PASTE, WEB)]
+    file_kinds = [k for k in kinds if k not in (PASTE, WEB, PAGE)]
     if file_kinds:
         table(file_kinds, args)
-    for kind, measure in ((PASTE, paste), (WEB, web)):
+    printed = bool(file_kinds)
+    for kind, measure in ((PASTE, paste), (WEB, web), (PAGE, page)):
         if kind in kinds:
-            if kind != kinds[0]:
+            if printed:
                 print()
             measure(args)
+            printed = True
 
 
 if __name__ == "__main__":

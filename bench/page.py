@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""The page (bench.py web): lolex.narrate in headless Chromium, timed by
-web/bench_page.js with the web preset's build, beside the native program on
-the same inputs of the programs kind.
+"""The page in headless Chromium, timed by web/bench_page.js with the web
+preset's build, on inputs of the programs kind: lolex.narrate beside the
+native program (bench.py web), and the page as a user has it, typing into
+and opening a program (bench.py page).
 """
 import json
 import os
@@ -10,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from inputs import MIB, generate
+from inputs import KIB, MIB, generate
 from runners import run, timed_runs
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -18,33 +19,58 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WEB_BUILD = os.path.join(ROOT, "build", "web")
 
 
-def web(args):
-    """window.lolex.narrate in headless Chromium (web/bench_page.js, with the
-    web preset's build and its test modules) beside the native program, on
-    the same inputs of the programs kind."""
+def page_run(args, mode, sizes):
+    """web/bench_page.js in `mode` on programs of each of `sizes` bytes:
+    yields each size, its file (there while the caller's loop runs) and
+    its figures."""
     site = os.path.join(args.web_build, "page")
     modules = os.path.join(args.web_build, "web", "node", "node_modules")
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not os.path.isdir(site) or not os.path.isdir(modules) or not chromium:
         sys.exit("bench: the page needs the web preset built (cmake --workflow --preset web) and chromium")
-    print("web: window.lolex.narrate in headless Chromium (%s), from the call to the narration's"
-          " bytes in the page, beside %s < FILE > /dev/null; median of %d runs"
-          % (site, args.binary, args.runs))
-    print("%-26s %10s %10s %8s" % ("programs", "page s", "native s", "ratio"))
     with tempfile.TemporaryDirectory() as folder:
         files = []
-        for mib in args.web_sizes:
-            path = os.path.join(folder, "programs-%d" % mib)
+        for size in sizes:
+            path = os.path.join(folder, "programs-%d" % size)
             with open(path, "wb") as f:
-                f.write(generate("programs", mib * MIB))
-            files.append((mib, path))
-        page = subprocess.run(["node", os.path.join(ROOT, "web", "bench_page.js"), "--site", site,
-                               "--chromium", chromium, "--runs", str(args.runs)] + [p for _, p in files],
-                              env=dict(os.environ, NODE_PATH=modules), check=True,
-                              stdout=subprocess.PIPE).stdout
-        timed = json.loads(page)
-        for mib, path in files:
-            native = timed_runs(lambda: run([args.binary], path, args.time_limit)[0], args.runs)
-            seconds = timed[path]["seconds"]
-            print("%-26s %10.3f %10.3f %8.2f" % ("%d MiB" % mib, seconds, native, seconds / native),
-                  flush=True)
+                f.write(generate("programs", size))
+            files.append(path)
+        out = subprocess.run(["node", os.path.join(ROOT, "web", "bench_page.js"), "--site", site,
+                              "--chromium", chromium, "--runs", str(args.runs), "--mode", mode] + files,
+                             env=dict(os.environ, NODE_PATH=modules), check=True,
+                             stdout=subprocess.PIPE).stdout
+        timed = json.loads(out)
+        for size, path in zip(sizes, files):
+            yield size, path, timed[path]
+
+
+def size_name(size):
+    return "%d MiB" % (size // MIB) if size % MIB == 0 else "%d KiB" % (size // KIB)
+
+
+def web(args):
+    """window.lolex.narrate in headless Chromium beside the native program,
+    on the same inputs."""
+    print("web: window.lolex.narrate in headless Chromium, from the call to the narration's"
+          " bytes in the page, beside %s < FILE > /dev/null; median of %d runs" % (args.binary, args.runs))
+    print("%-26s %10s %10s %8s" % ("programs", "page s", "native s", "ratio"))
+    for size, path, timed in page_run(args, "narrate", [mib * MIB for mib in args.web_sizes]):
+        native = timed_runs(lambda: run([args.binary], path, args.time_limit)[0], args.runs)
+        seconds = timed["seconds"]
+        print("%-26s %10.3f %10.3f %8.2f" % (size_name(size), seconds, native, seconds / native), flush=True)
+
+
+def page(args):
+    """The page in headless Chromium (1366 by 768) as a user has it: a
+    keystroke in the editor until both panes show its scan, a file opened
+    until its scan is shown, and the longest main-thread task while typing."""
+    print("page: the page in headless Chromium, 1366 by 768; median of %d runs\n"
+          "  keystroke: from keydown to the frame after both panes show the new scan\n"
+          "  open: from a file chosen to the frame after both panes show its scan\n"
+          "  longest task: the longest main-thread task while typing ten keys a second\n"
+          "  (the browser reports tasks of 50 ms and more)" % args.runs)
+    print("%-12s %12s %10s %16s %10s" % ("programs", "keystroke s", "open s", "longest task s", "tokens"))
+    for size, _, timed in page_run(args, "editor", [kib * KIB for kib in args.page_sizes]):
+        longest = "%.3f" % timed["longestTask"] if timed["longestTask"] else "< 0.050"
+        print("%-12s %12.3f %10.3f %16s %10d" % (size_name(size), timed["keystroke"], timed["open"], longest,
+                                                 timed["tokens"]), flush=True)

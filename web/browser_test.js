@@ -58,7 +58,8 @@ assert.equal(phrases.size, 30, "the README's phrase table");
 // The page's rule of a token of the README's table, by the table's rank.
 const ruleOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
   : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
-
+const KNOWN_RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
+                     "copied byte"];
 const LABELS = {"word": "String Literals ", "number": "Number Literals ",
                 "line comment": "Single line comments ", "block comment": "Multiple line comments "};
 const CLASS = {"word": /^[A-Za-z]+$/, "number": /^[0-9]+$/, "dropped blank": /^[ \t]+$/};
@@ -221,12 +222,16 @@ async function main() {
 
     // ---- Typing updates the narration pane ----
     // The narration pane shows exactly these bytes.
-    const waitForPane = (bytes) => page.waitForFunction((hex) => {
-      const shown = window.lolex.narration();
-      return shown.length === hex.length / 2 && Array.from(shown, (b) => b.toString(16).padStart(2, "0")).join("") === hex;
-    }, {timeout: 10000, polling: 50}, Buffer.from(bytes).toString("hex"))
-      .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
-        await page.evaluate(() => Array.from(window.lolex.narration()))).toString("latin1").slice(0, 200))}`));
+    const waitForPane = async (bytes) => {
+      await page.evaluate((b64) => { window.wantedPane = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); },
+                          Buffer.from(bytes).toString("base64"));
+      await page.waitForFunction(() => {
+        const shown = window.lolex.narration(), want = window.wantedPane;
+        return shown.length === want.length && shown.every((b, i) => b === want[i]);
+      }, {timeout: 10000, polling: 50})
+        .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
+          await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
+    };
     const inEditor = async () => Buffer.from(await page.evaluate(() => Array.from(window.lolex.input())));
     await page.click("#drop .cm-content");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
@@ -426,6 +431,101 @@ async function main() {
       "the bytes read, marked in the program");
     count("steps from the cursor");
 
+    // ---- Every byte kept: typed, pasted and dropped text is its UTF-8 ----
+    const editorContent = "#drop .cm-content";
+    const clear = async () => {
+      await page.focus(editorContent);
+      await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+      await page.keyboard.press("Backspace");
+      await page.waitForFunction(() => window.lolex.input().length === 0);
+    };
+    // Text handed to the editor as a paste or a drop from elsewhere.
+    const hand = (how, text) => page.evaluate((how, text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      const content = document.querySelector("#drop .cm-content");
+      if (how === "paste") {
+        content.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+      } else {
+        const box = content.getBoundingClientRect();
+        content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
+                                                     clientX: box.left + 4, clientY: box.top + 4}));
+      }
+    }, how, text);
+    const INPUT = [  // how, what, the bytes it must give
+      ["type", "č", "c48d"], ["type", "ą", "c485"], ["type", "Ā", "c480"], ["type", "ǎ", "c78e"],
+      ["type", "é", "c3a9"], ["type", "😀", "f09f9880"],
+      ["type", "∅", "e28885"],  // the NUL mark is a character like any other
+      ["press", "Tab", "09"], ["press", "Enter", "0a"],
+      ["paste", "HAI\r\nBTW x\r\nKTHXBYE\r\n", "4841490d0a4254572078 0d0a4b544858425945 0d0a"],
+      ["paste", "a\rb\r", "610d620d"], ["paste", "\0", "00"], ["paste", "x\t\0\x7fč", "7809007fc48d"],
+      ["drop", "ǎ\r\n", "c78e0d0a"],
+      // An input method's composition, step by step, then the text it commits.
+      ["compose", ["´", "é"], "c3a9"], ["compose", ["n", "ni", "你"], "e4bda0"],
+    ];
+    const ime = await page.createCDPSession();
+    const compose = async (steps) => {
+      for (const text of steps) await ime.send("Input.imeSetComposition", {text, selectionStart: 1, selectionEnd: 1});
+      await ime.send("Input.insertText", {text: steps[steps.length - 1]});
+    };
+    for (const [how, what, hex] of INPUT) {
+      await clear();
+      if (how === "type") await page.keyboard.type(what);
+      else if (how === "press") await page.keyboard.press(what);
+      else if (how === "compose") await compose(what);
+      else await hand(how, what);
+      const want = Buffer.from(hex.replace(/ /g, ""), "hex");
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
+        .catch(() => {});
+      assert.deepEqual((await inEditor()).toString("hex"), want.toString("hex"), `${how} ${JSON.stringify(what)}`);
+      await waitForPane(native(want).output);
+      count("typed, pasted and dropped strings kept as their bytes");
+    }
+    // One undo takes a composition back whole, and leaves bytes only.
+    await clear();
+    await page.keyboard.type("a");
+    await new Promise((resolve) => setTimeout(resolve, 700));  // a new step of the history
+    await compose(["´", "é"]);
+    await page.waitForFunction(() => window.lolex.input().length === 3);
+    await page.keyboard.down("Control"); await page.keyboard.press("z"); await page.keyboard.up("Control");
+    await page.waitForFunction(() => window.lolex.input().length === 1);
+    assert.equal((await inEditor()).toString("hex"), "61", "undo after a composition");
+    count("typed, pasted and dropped strings kept as their bytes");
+    // The marks, in both panes: NUL, tab, carriage return, a byte in hexadecimal.
+    await clear();
+    await hand("paste", "\0\t\r\x01");
+    await waitForPane(native(Buffer.from("\0\t\r\x01")).output);
+    // (a tab is a dropped blank: the narration has none)
+    for (const [pane, marks] of [["#drop", ["∅", "→", "↵", "01"]], ["#narration", ["∅", "↵", "01"]]]) {
+      assert.deepEqual(await page.$$eval(`${pane} .cm-byte`, (els) => els.map((e) => e.textContent)), marks, pane);
+    }
+    count("byte mark checks");
+
+    // ---- Copying gives the bytes as text ----
+    const copy = () => page.evaluate(() => {
+      const data = new DataTransfer();
+      document.querySelector("#drop .cm-content").dispatchEvent(
+        new ClipboardEvent("copy", {clipboardData: data, bubbles: true, cancelable: true}));
+      return data.getData("text/plain");
+    });
+    for (const [hex, text] of [["610d6209630064", "a\rb\tc\0d"], ["c48dc480f09f9880", "čĀ😀"], ["41ff42", "A\ufffdB"]]) {
+      // The bytes themselves, as a file brings them.
+      const name = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-copy-")), "copy.lol");
+      fs.writeFileSync(name, Buffer.from(hex, "hex"));
+      await (await page.$("#open")).uploadFile(name);
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, hex.length / 2);
+      await page.focus(editorContent);
+      await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+      assert.equal(await copy(), text, `copy of ${hex}`);
+      count("copy checks");
+    }
+    // Pasting a copy back gives the bytes it came from, even those that are no UTF-8.
+    await page.keyboard.press("End");
+    await hand("paste", "A\ufffdB");
+    await page.waitForFunction(() => window.lolex.input().length === 6);
+    assert.equal((await inEditor()).toString("hex"), "41ff4241ff42", "a copy pasted back");
+    count("copy checks");
+
     // ---- A file opened keeps its bytes ----
     const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
     const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-web-")), "every-byte.lol");
@@ -447,24 +547,232 @@ async function main() {
     assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");
     await waitForPane(native(dropped).output);
     count("file checks");
-    // A program too large to show its tokens is still narrated in the pane.
-    const large = Buffer.concat(Array(2000).fill(examples[0].input));
-    const largeFile = path.join(path.dirname(file), "large.lol");
-    fs.writeFileSync(largeFile, large);
-    await (await page.$("#open")).uploadFile(largeFile);
-    await waitForPane(native(large).output);
+    // ---- No lost work ----
+    const setFile = async (bytes, name) => {
+      const where = path.join(path.dirname(file), name);
+      fs.writeFileSync(where, bytes);
+      await (await page.$("#open")).uploadFile(where);
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, bytes.length);
+      assert.ok((await inEditor()).equals(bytes), `${name}: bytes kept`);
+    };
+    const keys = async (...chord) => {
+      for (const k of chord) await page.keyboard.down(k);
+      for (const k of chord.reverse()) await page.keyboard.up(k);
+    };
+    const waitForInput = (bytes, what) => page.waitForFunction((hex) =>
+      Array.from(window.lolex.input(), (b) => b.toString(16).padStart(2, "0")).join("") === hex,
+      {timeout: 5000}, bytes.toString("hex")).catch(async () =>
+        assert.fail(`${what}: the editor holds ${JSON.stringify((await inEditor()).toString("latin1"))}`));
+    const mine = Buffer.from("HAI\r\nBTW mine\r\n");
+    await setFile(mine, "mine.lol");
+    // Picking an example (ArrowDown on the list is enough): one undo brings
+    // the program back, redo the example.
+    await page.focus("#example");
+    await page.keyboard.press("ArrowDown");
+    const pickedName = await page.$eval("#example", (el) => el.value);
+    const example = examples.find((e) => e.name === pickedName);
+    assert.ok(example, `ArrowDown picked ${pickedName}`);
+    await waitForInput(example.input, "an example picked");
+    await page.focus(editorContent);
+    await keys("Control", "z");
+    await waitForInput(mine, "undo after picking an example");
+    await keys("Control", "y");
+    await waitForInput(example.input, "redo");
+    await keys("Control", "z");
+    await waitForInput(mine, "undo again");
+    count("undo checks");
+    // Opening a file, the same.
+    await setFile(every, "every-byte-again.lol");
+    await page.focus(editorContent);
+    await keys("Control", "z");
+    await waitForInput(mine, "undo after opening a file");
+    count("undo checks");
+    // Typing, step by step (a pause starts a new step).
+    await page.keyboard.press("End");
+    await keys("Control", "End");
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 700));
+    for (const part of ["caf", "é", "X"]) { await page.keyboard.type(part); await pause(); }
+    await waitForInput(Buffer.concat([mine, Buffer.from("caféX")]), "typed");
+    for (const back of ["café", "caf", ""]) {
+      await keys("Control", "z");
+      await waitForInput(Buffer.concat([mine, Buffer.from(back)]), `undo back to ${JSON.stringify(back)}`);
+    }
+    count("undo checks");
+
+    // A reload brings back the program as it was edited.
+    await setFile(every, "every-byte-kept.lol");
+    await page.reload();
+    await page.waitForSelector("body[data-scanned]");
+    await waitForInput(every, "after a reload");
+    await waitForPane(native(every).output);
+    count("reload checks");
+
+    // A link: the same bytes, every byte value, in a browser that keeps nothing.
+    await page.click("#link");
+    await page.waitForFunction(() => location.hash.startsWith("#program="));
+    const address = page.url();
+    assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
+    const keepsNothing = await browser.createBrowserContext();
+    const linked = await keepsNothing.newPage();
+    await linked.goto(address);
+    await linked.waitForSelector("body[data-scanned]");
+    assert.ok(Buffer.from(await linked.evaluate(() => Array.from(window.lolex.input()))).equals(every), "the link's bytes");
+    await keepsNothing.close();
+    count("link checks");
+
+    // ---- Two panes, one program ----
+    const known = Buffer.from(typed);
+    await setFile(known, "known.lol");
+    await waitForPane(native(known).output);
+    const knownTokens = (await scan(known)).tokens;
+    const declare = knownTokens.findIndex((t) => t.rule === "keyword phrase" && t.start === 10);  // I HAS A
+    assert.ok(declare > 0, "I HAS A is a token");
+    // Pointing at a report lights up its token too.
+    const reportBox = async (n) => (await page.$(`#narration [data-t="${n}"]`)).boundingBox();
+    box = await reportBox(declare);
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await waitForSaid("keyword phrase", "Declare a Variable");
+    assert.equal(await page.$eval(`#drop [data-t="${declare}"]`, (el) => el.classList.contains("on")), true);
+    count("pointing checks");
+    // Clicking it puts the editor's cursor on the token.
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction((at) => window.lolex.caret() === at, {timeout: 5000}, knownTokens[declare].start)
+      .catch(async () => assert.fail(`the cursor is at ${await page.evaluate(() => window.lolex.caret())}`));
+    assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "the editor has the focus");
+    count("pointing checks");
+    // Escape, then Tab, leaves the editor (for the narration).
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Tab");
+    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab: the narration");
+    assert.ok((await inEditor()).equals(known), "Escape, Tab: no tab typed");
+    count("keyboard checks");
+    // In the narration, the cursor onto a report points at it; Enter goes to its token.
+    await keys("Control", "Home");
+    await page.keyboard.press("ArrowDown");
+    await waitForSaid("word", "HAIKU");
+    for (const _ of "String Literals HAIKU") await page.keyboard.press("ArrowRight");
+    await waitForSaid("keyword phrase", "Program started");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction((at) => window.lolex.caret() === at, {timeout: 5000}, 6);
+    assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "Enter: the editor");
+    count("keyboard checks");
+    // The "wrap lines" switch, for both panes.
+    await page.click("#wrap");
+    assert.equal(await page.$$eval(".cm-content.cm-lineWrapping", (els) => els.length), 2);
+    await page.click("#wrap");
+    assert.equal(await page.$$eval(".cm-content.cm-lineWrapping", (els) => els.length), 0);
+    count("wrap checks");
+
+    // The narration follows the cursor sideways, and back to a line's start.
+    const wide = Buffer.from("HAI " + "x ".repeat(150) + "\nKTHXBYE\n");
+    await setFile(wide, "wide.lol");
+    await waitForPane(native(wide).output);
+    const shownInNarration = () => page.evaluate(() => {
+      const on = document.querySelector("#narration .tk.on");
+      const pane = document.querySelector("#narration .cm-scroller").getBoundingClientRect();
+      const r = on && on.getBoundingClientRect();
+      return {visible: !!r && r.left >= pane.left && r.right <= pane.right,
+              scrollLeft: document.querySelector("#narration .cm-scroller").scrollLeft};
+    });
+    await page.focus(editorContent);
+    await keys("Control", "Home");
+    await page.keyboard.press("End");
+    await page.keyboard.press("ArrowLeft"); await page.keyboard.press("ArrowLeft");  // onto the last x
+    await page.waitForSelector("#narration .tk.on");
+    let sideways = await shownInNarration();
+    assert.ok(sideways.visible && sideways.scrollLeft > 0, `the last x's report in view: ${JSON.stringify(sideways)}`);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Home");
+    await waitForSaid("keyword phrase", "KTHXBYE");
+    sideways = await shownInNarration();
+    assert.ok(sideways.visible && sideways.scrollLeft === 0, `KTHXBYE's report at the left: ${JSON.stringify(sideways)}`);
+    count("pointing checks");
+
+    // A program of 1 MiB gets its tokens, in both panes, and the panes follow the cursor.
+    const parts = [];
+    for (let size = 0; size < 1 << 20;) for (const e of examples) { parts.push(e.input); size += e.input.length; }
+    const big = Buffer.concat(parts);
+    await setFile(big, "big.lol");
+    await waitForPane(native(big).output);
+    await page.waitForSelector("#drop .tk[data-t]");
+    await page.waitForSelector("#narration .tk[data-t]");
+    await page.focus(editorContent);
+    await keys("Control", "End");
+    await page.keyboard.press("ArrowLeft"); await page.keyboard.press("ArrowLeft");  // into the last line's last token
+    const bigTokens = (await scan(big)).tokens;
+    const last = bigTokens.findIndex((t) => t.start <= big.length - 2 && big.length - 2 < t.start + t.length);
+    await page.waitForSelector(`#drop .tk[data-t="${last}"].on`, {timeout: 10000});
+    await page.waitForSelector(`#narration [data-t="${last}"].on`, {timeout: 10000});
+    assert.ok(await page.$eval("#narration .cm-scroller", (el) => el.scrollTop > 0), "the narration follows the cursor");
+    count("large program checks");
+
+    // ---- Saving writes the bytes back out ----
+    await setFile(every, "every-byte-to-save.lol");
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "lolex-saved-"));
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+    await page.click("#save");
+    const saved = path.join(downloads, "program.lol");
+    for (let tries = 0; tries < 100 && !(fs.existsSync(saved) && fs.statSync(saved).size === every.length); tries++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(fs.existsSync(saved) && fs.readFileSync(saved).equals(every), "the saved file's bytes");
     count("file checks");
 
     // ---- Accessibility, a step in progress ----
-    await page.select("#example", "conditionals.lol");
-    await waitForPane(native(examples.find((e) => e.name === "conditionals.lol").input).output);
+    // A program with every rule and marks of each form.
+    const everyRule = Buffer.from("HAI 1.2\n  BTW c\n  OBTW\n  x\n  TLDR\n  I HAS A x ITZ 12\n" +
+                                   "  VISIBLE \"\xc3\xa9\"\0\t\r\x01\n  exit\n", "latin1");
+    await setFile(everyRule, "every-rule.lol");
+    await waitForPane(native(everyRule).output);
+    assert.deepEqual([...new Set((await scan(everyRule)).tokens.map((t) => t.rule))].sort(),
+                     [...KNOWN_RULES].sort(), "the program has every rule");
     await page.click('#stepper [data-step="start"]');
-    await stepped("F8", expectedTokens.find((e) => e.name === "conditionals.lol").tokens[1][0], 1);
+    await stepped("F8", 3, 1);  // the blank after HAI
     await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
-    const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
-      .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
-    assert.deepEqual(axe, [], "axe-core violations");
-    count("axe-core runs without violations");
+    // In both themes, a token pointed at in each pane.
+    for (const scheme of ["light", "dark"]) {
+      await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
+      const paper = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      assert.equal(paper, scheme === "dark" ? "rgb(22, 22, 22)" : "rgb(255, 255, 255)", `${scheme}: the page's colours`);
+      for (const pane of ["#drop", "#narration"]) {
+        box = await (await page.$(`${pane} .tk[data-t="3"]`)).boundingBox();
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForSelector(`${pane} .tk[data-t="3"].on`);
+        const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
+          .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
+        assert.deepEqual(axe, [], `axe-core violations, ${scheme}, pointing in ${pane}`);
+        count("axe-core runs without violations");
+      }
+    }
+    await page.emulateMediaFeatures([]);
+
+    // ---- Layout ----
+    // 1366 by 768: both panes and the whole explanation, and no page to scroll.
+    const inView = () => page.evaluate(() => {
+      const rect = (id) => document.getElementById(id).getBoundingClientRect();
+      const within = (r) => r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+      return {drop: within(rect("drop")), narration: within(rect("narration")), rules: within(rect("rules")),
+              explain: within(rect("explain")),
+              scrolls: document.documentElement.scrollHeight > innerHeight};
+    });
+    await page.setViewport({width: 1366, height: 768});
+    box = await (await page.$('#drop .tk[data-t="0"]')).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await waitForSaid("Rule 4, the phrase HAI", "the rule listed first wins");
+    assert.deepEqual(await inView(), {drop: true, narration: true, rules: true, explain: true, scrolls: false}, "1366 by 768");
+    count("layout checks");
+    // 400 wide: the explanation stays in view while a token is pointed at.
+    await page.setViewport({width: 400, height: 800});
+    for (const pane of ["#drop", "#narration"]) {
+      await page.$eval(pane, (el) => el.scrollIntoView());
+      box = await (await page.$(`${pane} .tk[data-t="7"]`)).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForSelector(`${pane} .tk[data-t="7"].on`);
+      assert.equal((await inView()).explain, true, `400 wide, pointing in ${pane}`);
+      count("layout checks");
+    }
+    await page.setViewport({width: 1400, height: 980});
 
     // ---- The screenshot: an example stepped through to IM IN YR ----
     await page.select("#example", "loop.lol");

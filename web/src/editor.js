@@ -4,7 +4,7 @@
 // pasted, dropped or opened; bytes without a letter of their own are shown
 // as marks; copying gives the bytes as text. Undo covers every change, the
 // programs put in whole (an example, a file) included.
-import {EditorState, Compartment, Transaction} from "@codemirror/state";
+import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap} from "@codemirror/view";
 import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline} from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
@@ -69,8 +69,10 @@ const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
 
 // What the user types, pastes or drops becomes its UTF-8 bytes; moving a
 // selection by dragging keeps its bytes as they are (a "move", no input).
+// A composition (a dead key, an input method) goes in as the browser
+// shows it, and its text becomes bytes when it ends (below).
 const inputAsBytes = EditorState.transactionFilter.of((tr) => {
-  if (!tr.docChanged || !tr.isUserEvent("input")) return tr;
+  if (!tr.docChanged || !tr.isUserEvent("input") || tr.isUserEvent("input.type.compose")) return tr;
   const again = tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
   let changed = false;
   const specs = [];
@@ -87,6 +89,52 @@ const inputAsBytes = EditorState.transactionFilter.of((tr) => {
     userEvent: tr.annotation(Transaction.userEvent),
   };
 });
+
+// ---- Compositions ---------------------------------------------------------
+
+// The text that compositions put in and that is not bytes yet: [from, to]
+// ranges, in order. An edit inside a range's edges leaves it, one that
+// replaces it (the composition going on) takes its place.
+const composedBytes = Annotation.define();
+const composedField = StateField.define({
+  create: () => [],
+  update(ranges, tr) {
+    if (tr.annotation(composedBytes)) return [];
+    if (!tr.docChanged) return ranges;
+    const next = ranges.map(([from, to]) => [tr.changes.mapPos(from, 1), tr.changes.mapPos(to, -1)])
+      .filter(([from, to]) => to > from);
+    if (tr.isUserEvent("input.type.compose")) {
+      tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => { if (toB > fromB) next.push([fromB, toB]); });
+      next.sort((a, b) => a[0] - b[0]);
+    }
+    return next;
+  },
+});
+
+// When the composition has ended: its text as bytes, in the same step of
+// the history as the composition.
+function composedToBytes(view) {
+  const ranges = view.state.field(composedField);
+  if (!ranges.length || view.composing) return;
+  const changes = [];
+  let end = -1;
+  for (const [from, to] of ranges) {
+    if (from < end) continue;  // ranges that overlap: the first holds the text
+    changes.push({from, to, insert: typedText(view.state.sliceDoc(from, to))});
+    end = to;
+  }
+  view.dispatch({changes, userEvent: "input.type.compose", annotations: composedBytes.of(true)});
+}
+const compositions = [
+  composedField,
+  ViewPlugin.fromClass(class {
+    update(update) {
+      if (update.state.field(composedField).length && !update.view.composing)
+        setTimeout(() => composedToBytes(update.view), 0);
+    }
+  }),
+  EditorView.domEventHandlers({compositionend(_event, view) { setTimeout(() => composedToBytes(view), 0); }}),
+];
 
 // Tab types a tab byte (Escape then Tab leaves the editor, as in any
 // CodeMirror editor); Enter types a line feed and nothing more.
@@ -116,7 +164,7 @@ export function createEditor(parent, {bytes, label, onFile, extensions = []}) {
     state: EditorState.create({
       doc: textOfBytes(bytes),
       extensions: [
-        lineSeparator, history(), inputAsBytes, copyBytes, byteMarks, paneTheme, wrapping.of([]),
+        lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline}, ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),

@@ -96,12 +96,14 @@ function colours(side) {
 export const editorSide = 0, narrationSide = 3;
 export function linkExtension(side) { return [tokenField, colours(side)]; }
 
-// Shows pane `view`'s range for token `i` within it: the start of the
-// range, and its line's start when both fit.
+// Shows pane `view`'s range for token `i`: from its line's start when that
+// much fits in the pane's width, else the whole range, else its start.
 function scrollTo(view, side, fields, i) {
-  const pos = fromOf(fields, side, i);
-  const line = view.state.doc.lineAt(pos);
-  view.dispatch({effects: EditorView.scrollIntoView(EditorSelection.range(line.from, pos), {y: "nearest", yMargin: 24})});
+  const from = fromOf(fields, side, i), to = from + lengthOf(fields, side, i);
+  const line = view.state.doc.lineAt(from);
+  const fits = (to - line.from + 4) * view.defaultCharacterWidth < view.scrollDOM.clientWidth;
+  view.dispatch({effects: EditorView.scrollIntoView(EditorSelection.range(to, fits ? line.from : from),
+                                                    {y: "nearest", yMargin: 24, xMargin: 24})});
 }
 
 // Links `editor` and `narration`; onPoint(i, offset) is told of each token
@@ -174,12 +176,14 @@ export function linkPanes(editor, narration, onPoint) {
   });
 
   return {
-    // The scan that both panes now show (the editor's text is the one scanned).
-    show(fields, narrationEffects) {
+    // The tokens of a scan of the editor's text as it is: shown in the
+    // editor now, and in the narration by the effect returned, which goes
+    // with the narration's new text.
+    show(fields) {
       state.fields = fields;
       state.current = -1;
       editor.dispatch({effects: setTokens.of(fields)});
-      return [...narrationEffects, setTokens.of(fields)];
+      return setTokens.of(fields);
     },
     // The cursor moved in a pane: the token at it, when that pane has the focus.
     caretMoved(view) {

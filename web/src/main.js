@@ -22,7 +22,7 @@ const status = $("status");
 let version = 0;      // of the editor's text; a scan of an older one is not shown
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
-let fromLink = false; // the program came from the address's fragment, unchanged since
+let fromLink = false; // the address's fragment holds the program, unchanged since
 let link = null;      // the panes' linking (link.js), once both panes are made
 
 const onChange = EditorView.updateListener.of((update) => {
@@ -34,23 +34,25 @@ const onChange = EditorView.updateListener.of((update) => {
     keepSoon();
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
   }
+});
+// The cursor moved in a pane: the token at it is pointed at.
+const followCaret = EditorView.updateListener.of((update) => {
   if ((update.selectionSet || update.focusChanged) && link) link.caretMoved(update.view);
 });
 
 const editor = createEditor($("drop"), {
   bytes: new Uint8Array(0), label: "Program", onFile: openFile,
-  extensions: [linkExtension(editorSide), stepMarks.program, onChange],
+  extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
-  label: "Narration",
-  extensions: [linkExtension(narrationSide), stepMarks.narration,
-               EditorView.updateListener.of((u) => { if ((u.selectionSet || u.focusChanged) && link) link.caretMoved(u.view); })],
+  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, followCaret],
 });
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
 installApi(() => programBytes(editor.state));
-// The bytes that the narration pane shows.
+// The bytes that the narration pane shows, and where the editor's cursor is.
 window.lolex.narration = () => narrationBytes(narration).slice();
+window.lolex.caret = () => editor.state.selection.main.head;
 // For scripts: a program put in as a file opened is, and the editor's
 // cursor put on a byte.
 window.lolex.load = (bytes) => { replaceProgram(editor, bytes); examples.value = ""; };
@@ -152,7 +154,7 @@ async function rescan() {
       shown = mine;
       if (result) {
         scan = {input, output: result.output, fields: result.fields};
-        showOutput(narration, result.output, link.show(result.fields, []));
+        showOutput(narration, result.output, [link.show(result.fields)]);
         rulesPane.count(scan);
         stepper.reset();
         link.caretMoved(editor);
@@ -181,7 +183,7 @@ addEventListener("pagehide", keep);
 $("link").addEventListener("click", async () => {
   const fragment = await linkFragment(programBytes(editor.state));
   history.replaceState(null, "", fragment);
-  fromLink = false;
+  fromLink = true;  // an edit takes the link out of the address again
   let copied = false;
   try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
   status.textContent = (copied ? "The link is copied, and is" : "The link is") +

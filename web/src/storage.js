@@ -7,22 +7,26 @@ import {textOfBytes, bytesOfText, toBase64url, fromBase64url} from "./bytes.js";
 const KEY = "lolex.program";
 const LINK = "#program=";
 
-// The program kept in this browser, or null.
+// The program kept in this browser, or null. It is kept as the page's
+// text, one character per byte.
 export function savedProgram() {
   try {
     const kept = localStorage.getItem(KEY);
-    return kept === null ? null : bytesOfText(atob(kept));
+    return kept === null ? null : bytesOfText(kept);
   } catch {
     return null;
   }
 }
 
-// Keeps `bytes`; false where the browser keeps nothing this large (or nothing).
+// Keeps `bytes`; false where the browser keeps nothing this large (or
+// nothing), and then no older program either, which a reload would bring
+// back in its place.
 export function saveProgram(bytes) {
   try {
-    localStorage.setItem(KEY, btoa(textOfBytes(bytes)));
+    localStorage.setItem(KEY, textOfBytes(bytes));
     return true;
   } catch {
+    try { localStorage.removeItem(KEY); } catch { /* no storage at all */ }
     return false;
   }
 }

@@ -24,6 +24,7 @@ of the input.
     bench/bench.py paste                      # pasting into a terminal
     bench/bench.py web                        # the page's scanner, in headless Chromium
     bench/bench.py page                       # the page as a user has it: typing, opening
+    bench/bench.py explain                    # lolex.explain at the start of one long token
     /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
     /usr/bin/python3 bench/bench.py --plot bench/performance.svg   # the picture of docs/performance.md
     bench/bench.py --generate random 1000 > file   # just write an input
@@ -35,7 +36,7 @@ import sys
 import tempfile
 
 from inputs import KINDS, MIB, generate
-from page import WEB_BUILD, page, web
+from page import WEB_BUILD, explain, page, web
 from paste import paste
 from plot import plot
 from runners import table
@@ -46,13 +47,14 @@ BUILD = os.path.join(ROOT, "build", "default")
 PASTE = "paste"
 WEB = "web"
 PAGE = "page"
+EXPLAIN = "explain"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    every = list(KINDS) + [PASTE, WEB, PAGE]
+    every = list(KINDS) + [PASTE, WEB, PAGE, EXPLAIN]
     parser.add_argument("kinds", nargs="*",
-                        help="kinds of input (default: all but web and page): " + ", ".join(every))
+                        help="kinds of input (default: all but web, page and explain): " + ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
     parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
@@ -80,6 +82,8 @@ def main():
                         help="web: MiB of the inputs (default 1 8)")
     parser.add_argument("--page-sizes", type=int, nargs="+", default=[256, 1024],
                         help="page: KiB of the programs (default 256 1024)")
+    parser.add_argument("--explain-sizes", type=int, nargs="+", default=[1, 2, 4],
+                        help="explain: MiB of the inputs (default 1 2 4)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")
     parser.add_argument("--plot-to", type=int, default=32, help="plot: largest input in MiB (default 32)")
     parser.add_argument("--plot-enough", type=float, default=10,
@@ -101,17 +105,17 @@ def main():
     if args.plot:
         plot(args)
         return
-    kinds = args.kinds or every[:-2]
+    kinds = args.kinds or every[:-3]
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)
     args.size = args.bytes / MIB if args.bytes else args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
-    file_kinds = [k for k in kinds if k not in (PASTE, WEB, PAGE)]
+    file_kinds = [k for k in kinds if k not in (PASTE, WEB, PAGE, EXPLAIN)]
     if file_kinds:
         table(file_kinds, args)
     printed = bool(file_kinds)
-    for kind, measure in ((PASTE, paste), (WEB, web), (PAGE, page)):
+    for kind, measure in ((PASTE, paste), (WEB, web), (PAGE, page), (EXPLAIN, explain)):
         if kind in kinds:
             if printed:
                 print()

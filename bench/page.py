@@ -2,7 +2,8 @@
 """The page in headless Chromium, timed by web/bench_page.js with the web
 preset's build, on inputs of the programs kind: lolex.narrate beside the
 native program (bench.py web), and the page as a user has it, typing into
-and opening a program (bench.py page).
+and opening a program (bench.py page); and lolex.explain at the start of
+one long token (bench.py explain).
 """
 import json
 import os
@@ -11,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from inputs import KIB, MIB, generate
+from inputs import KIB, KINDS, MIB, generate
 from runners import run, timed_runs
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -19,10 +20,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WEB_BUILD = os.path.join(ROOT, "build", "web")
 
 
-def page_run(args, mode, sizes):
-    """web/bench_page.js in `mode` on programs of each of `sizes` bytes:
-    yields each size, its file (there while the caller's loop runs) and
-    its figures."""
+def page_run(args, mode, sizes, kind="programs"):
+    """web/bench_page.js in `mode` on inputs of `kind` of each of `sizes`
+    bytes: yields each size, its file (there while the caller's loop runs)
+    and its figures."""
     site = os.path.join(args.web_build, "page")
     modules = os.path.join(args.web_build, "web", "node", "node_modules")
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
@@ -31,9 +32,9 @@ def page_run(args, mode, sizes):
     with tempfile.TemporaryDirectory() as folder:
         files = []
         for size in sizes:
-            path = os.path.join(folder, "programs-%d" % size)
+            path = os.path.join(folder, "%s-%d" % (kind, size))
             with open(path, "wb") as f:
-                f.write(generate("programs", size))
+                f.write(generate(kind, size))
             files.append(path)
         out = subprocess.run(["node", os.path.join(ROOT, "web", "bench_page.js"), "--site", site,
                               "--chromium", chromium, "--runs", str(args.runs), "--mode", mode] + files,
@@ -74,3 +75,17 @@ def page(args):
         longest = "%.3f" % timed["longestTask"] if timed["longestTask"] else "< 0.050"
         print("%-12s %12.3f %10.3f %16s %10d" % (size_name(size), timed["keystroke"], timed["open"], longest,
                                                  timed["tokens"]), flush=True)
+
+
+def explain(args):
+    """lolex.explain at the first byte of inputs that are one long token,
+    or open with an OBTW that never closes: the teaching table's flex build
+    reads the rest of the input once from there."""
+    print("explain: window.lolex.explain(input, 0) in headless Chromium; median of %d runs\n"
+          "  first: with the page's scan of the input (the worker keeps it for the next call)\n"
+          "  again: the teaching table's scanner alone, from the first byte" % args.runs)
+    print("%-36s %8s %10s %10s %12s" % ("input", "size", "first s", "again s", "again s/MiB"))
+    for kind in ("comment", "unclosed", "word", "nul-open"):
+        for size, _, timed in page_run(args, "explain", [mib * MIB for mib in args.explain_sizes], kind):
+            print("%-36s %8s %10.3f %10.3f %12.3f" % (KINDS[kind][0], size_name(size), timed["first"],
+                                                       timed["again"], timed["again"] * MIB / size), flush=True)

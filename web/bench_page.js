@@ -13,6 +13,10 @@
 //     `longestTask`: the longest main-thread task (the browser's long-task
 //     timing, which reports tasks of 50 ms and more; 0 when there was none)
 //     while typing 40 keys at 10 a second; `tokens`: the program's tokens.
+//   --mode explain: window.lolex.explain(input, 0). `first`: with the page's
+//     scan of the input, which the worker keeps (the input is put in again
+//     between runs, after another); `again`: the scan kept, the teaching
+//     table's scanner alone; and the match's length.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -42,6 +46,28 @@ async function narrate(page, file) {
     }
     times.sort((a, b) => a - b);
     return {seconds: times[times.length >> 1], output: size};
+  }, runs);
+}
+
+async function explain(page, file) {
+  await page.evaluate((b64) => {
+    window.benchInput = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  }, fs.readFileSync(file).toString("base64"));
+  return page.evaluate(async (runs) => {
+    const first = [], again = [];
+    let length = 0;
+    const other = new TextEncoder().encode("HAI");
+    for (let i = 0; i <= runs; i++) {
+      await window.lolex.explain(other, 0);  // the worker forgets the input's scan
+      let start = performance.now();
+      await window.lolex.explain(window.benchInput, 0);
+      const took = (performance.now() - start) / 1000;
+      start = performance.now();
+      length = (await window.lolex.explain(window.benchInput, 0)).length;
+      if (i > 0) { first.push(took); again.push((performance.now() - start) / 1000); }
+    }
+    const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
+    return {first: median(first), again: median(again), length};
   }, runs);
 }
 
@@ -113,7 +139,9 @@ async function editor(page, file, scratch) {
     await page.waitForSelector("body[data-scanned]");
     if (args.mode === "editor") await page.evaluate(watch);
     const result = {};
-    for (const file of args.files) result[file] = args.mode === "editor" ? await editor(page, file, scratch) : await narrate(page, file);
+    const measure = {editor: (file) => editor(page, file, scratch), explain: (file) => explain(page, file),
+                     narrate: (file) => narrate(page, file)}[args.mode];
+    for (const file of args.files) result[file] = await measure(file);
     console.log(JSON.stringify(result));
   } finally {
     await browser.close();

@@ -89,7 +89,7 @@ function failures(answer, input) {
       const phrase = ruleOf(t.rank).phrase;
       const wanted = phrase[t.length] === " " ? "a space" : `<code>${escapeHtml(phrase[t.length])}</code>`;
       lines.push(`${label(t.rank)}, was cut short: it read ${shown(input, start, end)}, then found ` +
-        `${found(input, end)} where it needs ${wanted}; a phrase cut short is no match, and its first word is a word.`);
+        `${found(input, end)} where it needs ${wanted}, so it matches nothing here.`);
     }
   }
   return lines;
@@ -122,7 +122,7 @@ function differences(answer, input) {
     lines.push(`Here lolex differs from a plain flex build on purpose: it ends a block comment at its first ` +
       `terminator, where a plain flex build of ` +
       `<code>"OBTW"(.|\\n)*"TLDR"\\r?\\n</code> would take the longest match, ${bytes(plain)}, ` +
-      `to the last terminator of the input, and narrate nothing in between.`);
+      `to the last terminator of the input, with all the code in between as comment text.`);
   if ((rank === 2 || rank === 3) && input.subarray(start, start + length).includes(0))
     lines.push(`The comment holds NUL bytes, and lolex prints it whole on purpose: a plain flex build, printing ` +
       `<code>yytext</code> with <code>printf</code>, would stop at the first NUL.`);

@@ -11,7 +11,10 @@
 # that exist already are left as they are.
 #
 # Run by cpack on what it is about to pack (CPACK_PRE_BUILD_SCRIPTS): every
-# folder in the package gets those permissions.
+# folder in the package gets those permissions, and so does every file that
+# its owner may run (the scripts, the program); every other file is
+# rw-r--r--. The files keep no mode of the umask under which they were
+# checked out, unpacked or written.
 
 set(permissions ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS} ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 if(NOT permissions)
@@ -22,15 +25,31 @@ list(REMOVE_DUPLICATES permissions)
 
 if(CPACK_TEMPORARY_DIRECTORY)
     cmake_policy(SET CMP0009 NEW)   # the glob does not follow symbolic links
-    file(GLOB_RECURSE folders LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
-    list(FILTER folders EXCLUDE REGEX "^$")
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+    list(FILTER entries EXCLUDE REGEX "^$")
     set(made "${CPACK_TEMPORARY_DIRECTORY}")
-    foreach(folder IN LISTS folders)
-        if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
-            list(APPEND made "${folder}")
+    set(files)
+    foreach(entry IN LISTS entries)
+        if(IS_SYMLINK "${entry}")
+            continue()
+        elseif(IS_DIRECTORY "${entry}")
+            list(APPEND made "${entry}")
+        else()
+            list(APPEND files "${entry}")
         endif()
     endforeach()
     file(CHMOD ${made} DIRECTORY_PERMISSIONS ${permissions})
+    # CMake cannot tell whether a file may be run; find(1) can.
+    execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -type f -perm -u+x
+                    OUTPUT_VARIABLE executables COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" executables "${executables}")
+    list(FILTER executables EXCLUDE REGEX "^$")
+    if(files)
+        file(CHMOD ${files} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
+    if(executables)
+        file(CHMOD ${executables} FILE_PERMISSIONS ${permissions})
+    endif()
     return()
 endif()
 

@@ -45,7 +45,9 @@ function(lolex_source_files source out)
         message(FATAL_ERROR "${source} is a git checkout, and git cannot read it: ${said}")
     else()
         message(FATAL_ERROR "${source} is neither a git checkout of its own nor an unpacked "
-            "source package (with its MANIFEST): which files are the project's is not known")
+            "source package (with its MANIFEST): which files are the project's is not known. "
+            "An export made by git archive, such as a forge's source download, is neither; "
+            "make the source package from a git checkout or from an unpacked source package.")
     endif()
 
     string(REPLACE "\n" ";" listed "${listed}")

@@ -26,7 +26,8 @@ long write_stdout(const char* data, std::size_t size);
 void unread_stdin(std::size_t count);
 
 // Whether standard output is the very regular file that standard input
-// reads (the same file on the same device or volume).
+// reads (the same file on the same device or volume), or, where the system
+// has them, the same pipe or FIFO.
 bool output_is_input();
 
 // The system's text for the error number `error`, put together in `buffer`

@@ -60,7 +60,11 @@ void unread_stdin(std::size_t count) {
 bool output_is_input() {
     struct stat in, out;
     if (::fstat(STDIN_FILENO, &in) != 0 || ::fstat(STDOUT_FILENO, &out) != 0) return false;
-    return S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    // A regular file, or one pipe or FIFO whose reading and writing ends
+    // lolex holds both: either would hand lolex its own narration back. A
+    // socket or a terminal carries one stream each way.
+    const bool loops_back = S_ISREG(in.st_mode) || S_ISFIFO(in.st_mode);
+    return loops_back && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 const char* error_text(int error, char* buffer, std::size_t size) {

@@ -41,6 +41,39 @@ bool stdin_is_console() {
     return console;
 }
 
+// A file on disk, as the system knows it: its volume's serial number and
+// its id on that volume.
+struct FileIdentity {
+    ULONGLONG volume = 0;
+    unsigned char id[16] = {};
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && std::memcmp(id, other.id, sizeof id) == 0;
+    }
+};
+
+// The 128-bit id of Windows 8 and later, which ReFS needs. It is also the
+// one that wine answers for the descriptors that a POSIX shell hands a
+// Windows program, where GetFileInformationByHandle fails (invalid handle).
+bool by_file_id(HANDLE file, FileIdentity& identity) {
+    FILE_ID_INFO info;
+    if (!GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) return false;
+    identity.volume = info.VolumeSerialNumber;
+    std::memcpy(identity.id, info.FileId.Identifier, sizeof identity.id);
+    return true;
+}
+
+// The 64-bit index of every Windows, where the id is not available (older
+// systems, some file systems).
+bool by_file_index(HANDLE file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    identity = {};
+    identity.volume = info.dwVolumeSerialNumber;
+    const DWORD index[2] = {info.nFileIndexLow, info.nFileIndexHigh};
+    std::memcpy(identity.id, index, sizeof index);
+    return true;
+}
+
 // The C runtime counts bytes in an unsigned int.
 unsigned int at_most(std::size_t size) { return size < INT_MAX ? static_cast<unsigned int>(size) : INT_MAX; }
 
@@ -73,15 +106,17 @@ void unread_stdin(std::size_t count) {
 }
 
 bool output_is_input() {
-    // A file on disk is known by its volume's serial number and its index
-    // on that volume.
-    BY_HANDLE_FILE_INFORMATION in, out;
+    // Only two files on disk can be one file. The null device, a console
+    // and a pipe are never compared: what wine answers for them tells
+    // nothing (the null device has the same id on both sides).
     const HANDLE input = handle_of(stdin_fd), output = handle_of(stdout_fd);
     if (GetFileType(input) != FILE_TYPE_DISK || GetFileType(output) != FILE_TYPE_DISK) return false;
-    if (!GetFileInformationByHandle(input, &in) || !GetFileInformationByHandle(output, &out)) return false;
-    return (in.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-           in.dwVolumeSerialNumber == out.dwVolumeSerialNumber && in.nFileIndexHigh == out.nFileIndexHigh &&
-           in.nFileIndexLow == out.nFileIndexLow;
+    FileIdentity in, out;
+    if (by_file_id(input, in) && by_file_id(output, out)) return in == out;
+    if (by_file_index(input, in) && by_file_index(output, out)) return in == out;
+    // Neither query knows these files: lolex cannot tell, and goes on
+    // rather than refuse two files that may well be different.
+    return false;
 }
 
 const char* error_text(int error, char* buffer, std::size_t size) {

@@ -6,6 +6,7 @@
 // run without a failure does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -143,6 +144,78 @@ TEST(AllocationFailure, NulMarksTakeNoMoreMemoryForALongerInput) {
     const int for_few = allocations_made(few, 100);
     ASSERT_LE(for_few, 100);
     EXPECT_EQ(allocations_made(many, for_few + 1), for_few);
+}
+
+// What the failing-allocator build reports at exit with
+// LOLEX_REPORT_ALLOCATIONS set: the number of allocations and the size of
+// the largest; a count of -1 without a report.
+struct Allocations {
+    long count = -1;
+    unsigned long largest = 0;
+};
+
+Allocations reported(const std::string& err) {
+    Allocations a;
+    const std::size_t at = err.find("allocations: ");
+    if (at == std::string::npos || std::sscanf(err.c_str() + at, "allocations: %ld, largest: %lu", &a.count, &a.largest) != 2)
+        a.count = -1;
+    return a;
+}
+
+#ifndef _WIN32
+// Once the input after a NUL has been narrated, its mark is forgotten: a
+// NUL, then many lines without one, then a NUL again need no larger block
+// of memory when the lines between them are sixteen times as many. (Marks
+// kept from the first NUL on would take one bit for each byte between
+// them.) The lines come from a generator through a pipe; the narration is
+// compared by checksum with what it must be.
+TEST(NulMarks, MemoryDoesNotGrowWithTheDistanceBetweenNuls) {
+    const char* script = R"sh(lines() { printf '\0\n'; head -c "$1" /dev/zero | tr '\0' '\n'; printf '\0\n'; }
+        lines "$1" | { "$0"; echo "status $?" >&2; } | cksum
+        { printf 'Enter String: \n'; lines "$1"; } | cksum)sh";
+    Allocations made[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string distance = std::to_string(1000000 << (4 * i));
+        SCOPED_TRACE(distance + " line feeds between the NULs");
+        Options how;
+        how.binary = "/bin/sh";
+        how.args = {"-c", script, LOLEX_FAILING_ALLOCATOR_BINARY, distance};
+        how.env = {"LOLEX_REPORT_ALLOCATIONS=1"};
+        const Result r = run(how);
+        ASSERT_EQ(r.status, 0);
+        const std::size_t line = r.out.find('\n');
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_EQ(r.out.substr(0, line + 1), r.out.substr(line + 1)) << "the narration's checksum differs";
+        made[i] = reported(r.err);
+        EXPECT_EQ(r.err, "allocations: " + std::to_string(made[i].count) + ", largest: " +
+                             std::to_string(made[i].largest) + "\nstatus 0\n");
+    }
+    EXPECT_EQ(made[1].largest, made[0].largest) << "the largest block, with the NULs 1 MB and 16 MB apart";
+}
+#endif
+
+// A comment of NULs that arrives through a pipe in pieces of 4 KiB: the
+// marks cover the whole comment, which is one match in progress, and grow
+// with each piece read. They double, as the scanner's buffer does, so four
+// times the comment takes a few allocations more (two doublings of each),
+// not four times as many.
+TEST(NulMarks, AllocationsStayFewForANulCommentThroughAPipe) {
+    Allocations made[2];
+    for (int i = 0; i < 2; ++i) {
+        Options how;
+        how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
+        how.env = {"LOLEX_REPORT_ALLOCATIONS=1"};
+        how.input = "BTW " + std::string(std::size_t{1} << (20 + 2 * i), '\0') + "\n";
+        how.chunk = 4096;
+        const Result r = run(how);
+        SCOPED_TRACE(std::to_string(how.input.size()) + " bytes");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == "Enter String: \nSingle line comments " + how.input) << "the narration differs";
+        made[i] = reported(r.err);
+        ASSERT_GT(made[i].count, 0) << r.err;
+    }
+    EXPECT_LE(made[1].count, made[0].count + 4)
+        << made[0].count << " allocations for 1 MiB, " << made[1].count << " for 4 MiB";
 }
 
 #ifndef _WIN32

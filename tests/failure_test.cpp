@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,7 +20,11 @@
 
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -346,34 +351,89 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
     EXPECT_TRUE(r.out == expected.out) << "the narration differs";
 }
 
-// Standard output left non-blocking by another program, and full before
-// lolex writes its first byte: lolex waits until the pipe takes more (it
-// sleeps in poll), each time, and loses nothing. The pipe is read only while
-// lolex waits.
-TEST(NonBlocking, FullOutputIsWaitedOn) {
-    Options how;
+// Whether lolex sleeps in poll, waiting for a descriptor to be ready, or
+// comes to within a few seconds.
+bool waits_in_poll(pid_t pid) {
+    return wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); });
+}
+
+// lolex narrates many lines from a file into a standard output left
+// non-blocking and full before it writes its first byte. The pipe is read
+// only once `wait` has seen lolex wait (in poll) before each read, until it
+// ends. The narration follows the bytes that filled the pipe, whole, and
+// lolex waited at least ten times: the number of waits, with the result.
+int narrate_into_full_pipe(Options how, const std::function<bool(pid_t)>& wait, Result& r) {
     how.input = many_lines();
     how.in = Stdin::file;
     how.out_full = true;
     int waits = 0;
     bool gave_up = false;  // once lolex ended, or did not wait in time
-    how.before_reading_out = [&waits, &gave_up](pid_t pid) {
+    how.before_reading_out = [&](pid_t pid) {
         if (gave_up) return;
-        if (wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); }))
+        if (wait(pid))
             ++waits;
         else
             gave_up = true;
     };
-    Result r = run(how);
+    r = run(how);
     Options plain;
     plain.input = how.input;
     const Result expected = run(plain);
-    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    ASSERT_GT(r.out.size(), expected.out.size()) << "the pipe must have been filled";
-    const std::size_t filled = r.out.size() - expected.out.size();
+    EXPECT_GT(r.out.size(), expected.out.size()) << "the pipe must have been filled";
+    const std::size_t filled = r.out.size() > expected.out.size() ? r.out.size() - expected.out.size() : 0;
     EXPECT_TRUE(r.out == std::string(filled, '#') + expected.out) << "the narration differs";
     EXPECT_GE(waits, 10) << "lolex must have waited on the full pipe";
+    return waits;
+}
+
+// Standard output left non-blocking by another program, and full before
+// lolex writes its first byte: lolex waits until the pipe takes more (it
+// sleeps in poll), each time, and loses nothing.
+TEST(NonBlocking, FullOutputIsWaitedOn) {
+    Result r;
+    narrate_into_full_pipe(Options{}, waits_in_poll, r);
+    EXPECT_EQ(r.err, "");
+}
+
+// Waits until lolex sleeps in poll, waiting for a descriptor to be ready,
+// then interrupts it with SIGUSR1 and waits until the signal has been
+// taken; false when lolex ended or did not wait in time.
+bool interrupt_wait(pid_t pid) {
+    if (!waits_in_poll(pid)) return false;
+    if (!catches_sigusr1(pid) || ::kill(pid, SIGUSR1) != 0) return false;
+    return wait_for(pid, [pid] { return !sigusr1_in(pid, "ShdPnd:") && !sigusr1_in(pid, "SigPnd:"); });
+}
+
+// A signal that interrupts lolex while it waits for a non-blocking
+// descriptor is no failure: lolex waits again, and loses nothing. It waits
+// on an empty standard input before each piece of the input is written,
+// and on a full standard output before each read of it; each of those
+// waits gets a SIGUSR1.
+TEST(Interrupts, InterruptedWaitsAreTakenUpAgain) {
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
+    {
+        SCOPED_TRACE("waiting for input");
+        Options how = interrupted_by_sigusr1();
+        how.input = input;
+        how.non_blocking = true;
+        how.chunk = 64;
+        int rounds = 0;
+        how.before_writing_in = [&rounds](pid_t pid) { rounds += interrupt_wait(pid); };
+        const Result r = run(how);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, run(input).out);
+        EXPECT_EQ(r.err, "signals: " + std::to_string(rounds) + "\n");
+        EXPECT_EQ(rounds, static_cast<int>((input.size() + how.chunk - 1) / how.chunk))
+            << "lolex must have waited before each piece";
+    }
+    {
+        SCOPED_TRACE("waiting for output");
+        Result r;
+        const int waits = narrate_into_full_pipe(interrupted_by_sigusr1(), interrupt_wait, r);
+        EXPECT_EQ(r.err, "signals: " + std::to_string(waits) + "\n");
+    }
 }
 
 // Output that is the input's own file would read the narration back and
@@ -453,11 +513,110 @@ TEST(OutputIsInput, SameInodeOnAnotherFilesystemIsNarrated) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "status 0\n" + prompt + "Program started\n");
 }
+
+// Everything that `fd` holds now, read without waiting.
+std::string take_ready(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    return got;
+}
+
+// Runs lolex with the descriptor `in` as its standard input and `out` as
+// its standard output; `r.out` is left empty. An alarm, which outlives
+// exec, ends a lolex that has not ended after ten seconds.
+Result run_wired(int in, int out) {
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return {};
+    const std::string path = binary_path();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err[1], 2);
+        ::alarm(10);
+        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    Result r;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(err[0], chunk, sizeof chunk)) > 0;) r.err.append(chunk, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return r;
+}
+
+// One pipe, or one FIFO, as both standard input and standard output: lolex
+// would read its own narration back, and hang once the pipe is full. It is
+// refused as the input's own file is, before anything is read or written:
+// the pipe holds what it held. A socket carries one stream each way: one
+// socket on both sides is narrated as usual, and so is a terminal on both
+// sides (terminal_test.cpp).
+TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
+    const std::string refused = "fatal error - input file is output file\n";
+    {
+        SCOPED_TRACE("both ends of one pipe");
+        int p[2];
+        ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(p[1], "HAI\n", 4), 4);
+        const Result r = run_wired(p[0], p[1]);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        const std::string held = take_ready(p[0]);
+        EXPECT_TRUE(held == "HAI\n") << "the pipe holds " << held.size() << " bytes: " << held.substr(0, 60);
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+    {
+        SCOPED_TRACE("a FIFO opened for reading and writing (sh: <>fifo >&0)");
+        const std::string dir = new_folder("lolex-fifo");
+        ASSERT_NE(dir, "");
+        const std::string fifo = dir + "/p";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "HAI\n", 4), 4);
+        const Result r = run_wired(fd, fd);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        const std::string held = take_ready(fd);
+        EXPECT_TRUE(held == "HAI\n") << "the pipe holds " << held.size() << " bytes: " << held.substr(0, 60);
+        ::close(fd);
+        ::unlink(fifo.c_str());
+        ::rmdir(dir.c_str());
+    }
+    {
+        SCOPED_TRACE("one socket of a pair on both sides");
+        int s[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s), 0);
+        ASSERT_EQ(::write(s[1], "HAI\n", 4), 4);
+        ASSERT_EQ(::shutdown(s[1], SHUT_WR), 0);
+        const Result r = run_wired(s[0], s[0]);
+        ::close(s[0]);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::string narration;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(s[1], chunk, sizeof chunk)) > 0;)
+            narration.append(chunk, static_cast<std::size_t>(n));
+        EXPECT_EQ(narration, prompt + "Program started\n");
+        ::close(s[1]);
+    }
+}
 #else
 // The same on Windows: standard output the input's own file, opened again
 // to append to it, is refused and the file left as it was. (Wine's cmd
 // does not open one file for both, "Sharing violation".) In cmd, a file
-// and the NUL device on both sides are narrated as usual.
+// and the NUL device on both sides are narrated as usual. With the streams
+// of a POSIX shell under wine: shell_streams_test.sh.
 TEST(OutputIsInput, SameFileIsRefusedBeforeAnythingIsWritten) {
     Options how;
     how.input = "HAI\n";

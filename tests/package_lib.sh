@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the script tests, after they set `name`: a scratch folder that
 # is removed at exit, fail(), quietly(), which runs a command with its
-# output kept aside and shown only when it fails, and the handling of
+# output kept aside and shown only when it fails, skip(), lists_its_files(),
+# and the handling of
 # optional tools: `needs TOOL` tells whether TOOL is installed, and when it
 # is not, notes it so that finish() reports the test as skipped (status 77,
 # CTest's SKIP_RETURN_CODE) naming it, or fails at once when
@@ -19,6 +20,16 @@ needs() {
         || fail "$1 is not installed (tools/bootstrap installs it) and LOLEX_REQUIRE_ALL_TOOLS is set"
     skipped="$skipped $1"
     return 1
+}
+# Whether the folder $1 says which files are the project's: a git checkout
+# of its own, or an unpacked source package, which lists them in its
+# MANIFEST (cmake/source_files.cmake). An export made by git archive, such
+# as a forge's source download, has neither.
+lists_its_files() { [ -e "$1/.git" ] || [ -e "$1/MANIFEST" ]; }
+# skip REASON: ends the test as skipped (status 77), saying why.
+skip() {
+    echo "$name: skipped: $*"
+    exit 77
 }
 finish() {
     echo "$name: $*"

@@ -168,12 +168,14 @@ Result run(const Options& how) {
     std::thread feeder;
     if (how.in == Stdin::pipe) {
         ::close(in_pipe[0]);
-        feeder = std::thread([fd = in_pipe[1], &how] {
+        feeder = std::thread([fd = in_pipe[1], &how, pid] {
             // A child that stops reading early must not kill the test.
             if (how.chunk == 0) {
+                if (how.before_writing_in) how.before_writing_in(pid);
                 write_all(fd, how.input);
             } else {
                 for (std::size_t at = 0; at < how.input.size(); at += how.chunk) {
+                    if (how.before_writing_in) how.before_writing_in(pid);
                     write_all(fd, how.input.substr(at, how.chunk));
                     ::usleep(how.chunk_pause_us);
                 }

@@ -35,6 +35,7 @@ struct Options {
     std::vector<std::string> env;      // NAME=value, added to the child's environment
     std::function<void(pid_t)> while_running;  // runs in a thread beside the child
     std::function<void(pid_t)> before_reading_out;  // runs before each read of standard output
+    std::function<void(pid_t)> before_writing_in;   // runs before each write of input to the pipe
     bool out_full = false;             // standard output a pipe left non-blocking and
                                        // filled with '#' until it took no more, before
                                        // the child starts; the '#' come first in out

@@ -178,10 +178,13 @@ Result run(const Options& how) {
     std::thread feeder;
     if (how.in == Stdin::pipe) {
         feeder = std::thread([&] {
+            const auto pid = static_cast<pid_t>(child.dwProcessId);
             if (how.chunk == 0) {
+                if (how.before_writing_in) how.before_writing_in(pid);
                 write_all(in_write.h, how.input);
             } else {
                 for (std::size_t at = 0; at < how.input.size(); at += how.chunk) {
+                    if (how.before_writing_in) how.before_writing_in(pid);
                     write_all(in_write.h, std::string_view(how.input).substr(at, how.chunk));
                     Sleep((how.chunk_pause_us + 999) / 1000);
                 }

@@ -4,17 +4,20 @@
 # under one folder lolex-VERSION/ and nothing else (in a git checkout:
 # exactly the files that git tracks, and the MANIFEST that lists them; in an
 # unpacked source package: those of its MANIFEST), with rwxr-xr-x folders
-# under a umask of 077, and that what it holds builds: it is unpacked in a
+# and rw-r--r-- files, rwxr-xr-x for the executables, under a umask of 077,
+# and that what it holds builds: it is unpacked in a
 # scratch folder, configured without the tests in a build folder inside it,
 # built, and the lolex built there narrates an example as its .out file
 # says. Then the package is made again as a packager makes it:
-# - from the unpacked tree, in that build folder, with another build folder
+# - from the unpacked tree, whose files only their owner may read or run
+#   (as under umask 077), in that build folder, with another build folder
 #   beside it (`out`, holding a CMakeCache.txt) and a stray file: twice in
 #   a row, so that the second run finds the first package in the build
 #   folder;
 # - from the package unpacked inside another git work tree, where git lists
 #   nothing of it;
-# and each time it must hold the same files, byte for byte. Without its
+# and each time it must hold the same files, byte for byte, with the same
+# executables. Without its
 # MANIFEST, such a tree is no source package: cpack must fail.
 # Usage: source_package_test.sh CMAKE CPACK BUILD_DIR SOURCE_DIR VERSION GENERATOR
 set -eu
@@ -29,6 +32,20 @@ name=source_package_test
 top=lolex-$version
 umask 077
 if [ -e "$source/.git" ] && ! needs git; then finish "a git checkout"; fi
+if ! lists_its_files "$source"; then
+    # An export (git archive, a forge's source download) lists none of its
+    # files: cpack must stop and say so, rather than guess.
+    if "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 \
+       || [ -f "$scratch/package/$top.tar.gz" ]; then
+        cat "$scratch/cpack.log" >&2
+        fail "in a folder that lists none of its files, cpack made a package"
+    fi
+    tr '\n' ' ' <"$scratch/cpack.log" | tr -s ' ' \
+        | grep -q "neither a git checkout of its own nor an unpacked source package" \
+        || { cat "$scratch/cpack.log" >&2; fail "cpack stopped without saying why"; }
+    skip "$source is neither a git checkout nor an unpacked source package (a git archive export?):" \
+         "cpack stops there, as it must, and there is no package to check"
+fi
 
 # unpack TARBALL FOLDER: checks its entries and unpacks it into FOLDER;
 # FOLDER.files lists its files.
@@ -38,6 +55,10 @@ unpack() {
     if grep '^d' "$2.entries" | grep -v '^drwxr-xr-x '; then
         fail "folders in the package are not rwxr-xr-x under umask 077 (above)"
     fi
+    if grep -v '^d' "$2.entries" | grep -Ev '^-rw-r--r-- |^-rwxr-xr-x '; then
+        fail "files in the package are neither rw-r--r-- nor rwxr-xr-x under umask 077 (above)"
+    fi
+    awk '/^-rwx/ { print $6 }' "$2.entries" | sed "s|^$top/||" | LC_ALL=C sort >"$2.executables"
     tar -tzf "$1" | sed -n "s|^$top/||p" | grep -v '/$' | grep . | LC_ALL=C sort >"$2.files"
     mkdir "$2"
     tar -xzf "$1" -C "$2"
@@ -48,8 +69,10 @@ same() {
     unpack "$1" "$scratch/again"
     diff "$scratch/first.files" "$scratch/again.files" >&2 \
         || fail "$2: the package's files differ (< first package only, > this one only)"
+    diff "$scratch/first.executables" "$scratch/again.executables" >&2 \
+        || fail "$2: other files are executable (< in the first package only, > in this one only)"
     diff -r "$scratch/first/$top" "$scratch/again/$top" >&2 || fail "$2: the files' contents differ"
-    rm -rf "$scratch/again" "$scratch/again.files" "$scratch/again.entries"
+    rm -rf "$scratch/again" "$scratch/again.files" "$scratch/again.entries" "$scratch/again.executables"
 }
 
 quietly "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/package"
@@ -68,6 +91,9 @@ if [ -e "$source/.git" ] && [ "$(cd "$source" && git rev-parse --show-toplevel)"
       done; echo MANIFEST; } | LC_ALL=C sort -u >"$scratch/tracked"
     diff "$scratch/tracked" "$files" >&2 \
         || fail "the package's files differ from git ls-files (< tracked only, > packaged only)"
+    git -C "$source" -c core.quotePath=false ls-files -s | awk '$1 == "100755" { print $4 }' | LC_ALL=C sort \
+        | diff - "$scratch/first.executables" >&2 \
+        || fail "the package's executables differ from git's (< git only, > package only)"
 else
     LC_ALL=C sort "$source/MANIFEST" | diff - "$files" >&2 \
         || fail "the package's files differ from the source's MANIFEST (< MANIFEST only, > packaged only)"
@@ -82,6 +108,8 @@ quietly "$cmake" --build "$tree/_b"
 "$tree/_b/lolex" <"$tree/examples/hello.lol" >"$scratch/hello.out" \
     || fail "the lolex built from the package fails"
 cmp "$scratch/hello.out" "$tree/examples/hello.out" || fail "the lolex built from the package narrates otherwise"
+# Its files as they are after a checkout or an unpacking under umask 077.
+chmod -R go= "$tree"
 mkdir "$tree/out"
 cp "$tree/_b/CMakeCache.txt" "$tree/out/"
 echo "not the project's" >"$tree/stray.txt"

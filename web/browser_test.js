@@ -339,7 +339,8 @@ async function main() {
     await page.evaluate((bytes) => {
       const data = new DataTransfer();
       data.items.add(new File([Uint8Array.from(bytes)], "dropped.lol"));
-      document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true}));
+      // onto the text, where a drag from the desktop ends
+      document.querySelector("#drop .cm-content").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true}));
     }, [...dropped]);
     await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
     assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");

@@ -156,9 +156,9 @@ export function replaceProgram(view, bytes, {undoable = true} = {}) {
   });
 }
 
-// The editor in `parent`, holding `bytes`. onFile(file) takes a file dropped
-// onto it; `extensions` add to it (the panes' linking).
-export function createEditor(parent, {bytes, label, onFile, extensions = []}) {
+// The editor in `parent`, holding `bytes`; `extensions` add to it (the
+// panes' linking). A file dropped onto it is its parent's to take.
+export function createEditor(parent, {bytes, label, extensions = []}) {
   return new EditorView({
     parent,
     state: EditorState.create({
@@ -168,15 +168,6 @@ export function createEditor(parent, {bytes, label, onFile, extensions = []}) {
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline}, ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),
-        EditorView.domEventHandlers({
-          drop(event) {
-            const file = event.dataTransfer && event.dataTransfer.files[0];
-            if (!file) return false;
-            event.preventDefault();
-            onFile(file);
-            return true;
-          },
-        }),
         ...extensions,
       ],
     }),

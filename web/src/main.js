@@ -38,7 +38,7 @@ const followCaret = EditorView.updateListener.of((update) => {
 });
 
 const editor = createEditor($("drop"), {
-  bytes: new Uint8Array(0), label: "Program", onFile: openFile,
+  bytes: new Uint8Array(0), label: "Program",
   extensions: [linkExtension(editorSide), onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
@@ -138,6 +138,7 @@ drop.addEventListener("dragover", (event) => {
   if (event.dataTransfer.types.includes("Files")) { event.preventDefault(); drop.classList.add("dragging"); }
 });
 drop.addEventListener("dragleave", () => drop.classList.remove("dragging"));
+// A file dropped anywhere on the editor, before the editor takes it as text.
 drop.addEventListener("drop", (event) => {
   drop.classList.remove("dragging");
   const file = event.dataTransfer.files[0];

@@ -586,7 +586,9 @@ async function main() {
     assert.deepEqual(foreign, [], "requests to other hosts, from file://");
 
     // ---- From a static server ----
+    const asked = [];
     const server = http.createServer((req, res) => {
+      asked.push(req.url);
       const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
       fs.readFile(name, (err, data) => {
         if (err) { res.writeHead(404); res.end(); return; }
@@ -606,6 +608,9 @@ async function main() {
     assert.deepEqual(Buffer.from(await served.evaluate(() => Array.from(window.lolex.narration()))), native(hello).output);
     server.close();
     assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
+    // The page's five files and nothing else (no favicon.ico either).
+    assert.deepEqual([...new Set(asked)].sort(),
+                     ["/examples.js", "/index.html", "/lolex-worker.js", "/page.css", "/page.js"], "files asked for");
     count("static server checks");
   } finally {
     await browser.close();

@@ -5,7 +5,7 @@
 // as marks; copying gives the bytes as text. Undo covers every change, the
 // programs put in whole (an example, a file) included.
 import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
-import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap} from "@codemirror/view";
+import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
 import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline} from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
 
@@ -39,9 +39,10 @@ export const byteMarks = ViewPlugin.fromClass(class {
 // The colours of the page (page.css's variables), light or dark.
 export const paneTheme = EditorView.theme({
   "&": {height: "100%", color: "var(--text)", backgroundColor: "var(--pane)"},
-  "&.cm-focused": {outline: "3px solid var(--focus)", outlineOffset: "-3px"},
+  "&.cm-focused": {outline: "none"},  // the pane shows the focus (page.css)
   ".cm-scroller": {fontFamily: "var(--mono)", fontSize: "15px", lineHeight: "1.5"},
   ".cm-content": {caretColor: "var(--text)", padding: "0.4rem 0"},
+  ".cm-gutters": {backgroundColor: "var(--pane)", color: "var(--muted)", borderRight: "1px solid var(--line)"},
   ".cm-cursor, .cm-dropCursor": {borderLeftColor: "var(--text)", borderLeftWidth: "2px"},
   "&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, .cm-content ::selection":
     {backgroundColor: "var(--selection)"},
@@ -165,6 +166,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
       doc: textOfBytes(bytes),
       extensions: [
         lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
+        lineNumbers(),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline}, ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),

@@ -3,10 +3,16 @@
 // the tests' table and every example narrated by window.lolex.narrate as
 // `lolex` narrates it; the tokens of window.lolex.tokens cover the input
 // once, in order, and their reports cover the narration in the form of
-// their rule; typing updates the narration pane; pointing at a token names
-// its rule and why it won; a file opened keeps its bytes; axe-core finds
-// no accessibility violation; the page makes no request to another host,
-// opened as a file or from a static server. Takes a screenshot.
+// their rule; typing updates the narration pane; what is typed, pasted,
+// dropped or composed goes in as its UTF-8 bytes, and copying gives the
+// bytes back as text; pointing at a token or a report names its rule and
+// why it won, in both panes, which follow each other; undo after an
+// example, a file and typing; a reload and a link keep the bytes; files
+// opened, dropped and saved keep their bytes; a 1 MiB program has its
+// tokens; axe-core finds no accessibility violation in either theme; the
+// layout at 1366 by 768 and 400 wide; the page makes no request to another
+// host, opened as a file or from a static server. Takes a screenshot, and
+// prints how many checks of each kind passed.
 //
 // node browser_test.js --site DIR --chromium PATH --lolex PATH --cases PATH
 //                      --source DIR --screenshot FILE

@@ -122,11 +122,15 @@ export function linkPanes(editor, narration, onPoint) {
   }
 
   // The token whose bytes the mouse is over: the character right of the
-  // position nearest to it, or left of it.
+  // position nearest to it, or left of it; none past a line's end.
   function under(view, side, event) {
     const pos = view.posAtCoords({x: event.clientX, y: event.clientY});
     if (pos === null || !state.fields) return -1;
     const at = view.coordsAtPos(pos, 1);
+    if (pos === view.state.doc.lineAt(pos).to) {
+      const end = view.coordsAtPos(pos, -1);
+      if (end && event.clientX > end.right) return -1;
+    }
     const byte = at && event.clientX < at.left && pos > 0 ? pos - 1 : pos;
     return tokenIndexAt(state.fields, side, byte);
   }

@@ -517,7 +517,7 @@ async function main() {
     const cdp = await page.createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
     await page.click("#save");
-    const saved = path.join(downloads, "program.lol");
+    const saved = path.join(downloads, "every-byte-to-save.lol");  // the name of the file opened
     for (let tries = 0; tries < 100 && !(fs.existsSync(saved) && fs.statSync(saved).size === every.length); tries++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }

@@ -124,13 +124,15 @@ for (const example of window.lolexExamples) {
 }
 examples.addEventListener("change", () => {
   const example = window.lolexExamples.find((e) => e.name === examples.value);
-  if (example) replaceProgram(editor, fromHex(example.hex));
+  if (example) { replaceProgram(editor, fromHex(example.hex)); saveAs = example.name; }
 });
 
+let saveAs = "program.lol";  // the name of the file or example opened last
 async function openFile(file) {
   if (!file) return;
   replaceProgram(editor, new Uint8Array(await file.arrayBuffer()));
   examples.value = "";
+  saveAs = file.name;
 }
 $("open").addEventListener("change", (event) => openFile(event.target.files[0]));
 const drop = $("drop");
@@ -150,7 +152,7 @@ drop.addEventListener("drop", (event) => {
 $("save").addEventListener("click", () => {
   const a = document.createElement("a");
   a.href = URL.createObjectURL(new Blob([programBytes(editor.state)], {type: "application/octet-stream"}));
-  a.download = "program.lol";
+  a.download = saveAs;
   a.click();
   URL.revokeObjectURL(a.href);
 });

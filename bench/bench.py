@@ -14,12 +14,15 @@ Each input is run through lolex, through the textbook build of the same rules
 `cat FILE > /dev/null`, in turn (lolex, textbook, cat, lolex, ...), so that
 the ratios of their wall times are measured in one run on one machine. The
 textbook build is left out of the kinds on which it takes time in the square
-of the input.
+of the input. With --silent, the silent build (bench/silent.cmake: lolex whose
+actions write nothing) is run in turn with them: its time beside lolex's is
+what the scanner's table walk costs without the output.
 
     bench/bench.py                            # every kind, 64 MiB each
     bench/bench.py --size 8 programs realistic
     bench/bench.py --bytes 100000 nul-line nul-block nul-open
     bench/bench.py --no-callgrind             # wall time and memory only
+    bench/bench.py --silent programs          # also the build whose actions write nothing
     bench/bench.py --stats programs           # what a generated input is made of
     bench/bench.py paste                      # pasting into a terminal
     bench/bench.py web                        # the page's scanner, in headless Chromium
@@ -58,6 +61,10 @@ def main():
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
     parser.add_argument("--textbook", default=os.path.join(BUILD, "bench", "lolex_textbook"),
                         help="the textbook build (default: %(default)s)")
+    parser.add_argument("--silent", action="store_true",
+                        help="also run the silent build, lolex whose actions write nothing")
+    parser.add_argument("--silent-build", default=os.path.join(BUILD, "bench", "lolex_silent"),
+                        help="the silent build (default: %(default)s)")
     parser.add_argument("--runs", type=int, default=5,
                         help="wall-time runs of each program, the median counts (default 5)")
     parser.add_argument("--time-limit", type=float, default=60,

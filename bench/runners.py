@@ -4,8 +4,8 @@
 run() runs a program on a file with its output to /dev/null and takes its
 wall time, stopping it after a time limit; peak_memory() and instructions()
 run it under /usr/bin/time and callgrind. table() measures lolex, the
-textbook build and cat on each kind of input, in turn, and prints a row
-for each.
+textbook build, the silent build if asked for, and cat on each kind of
+input, in turn, and prints a row for each.
 """
 import os
 import re
@@ -115,6 +115,7 @@ def measure_kind(entries, path, half, args):
 def print_kind(kind, entries, size, args):
     wall = {e.name: statistics.median(e.times) for e in entries if e.times}
     ratios = {"textbook": ("textbook/lolex", "textbook", "lolex"),
+              "silent": ("silent/lolex", "silent", "lolex"),
               "cat": ("lolex/cat", "lolex", "cat")}
     for i, entry in enumerate(entries):
         line = "%-10s %-9s" % (kind if i == 0 else "", entry.name)
@@ -144,6 +145,11 @@ def table(kinds, args):
     print("lolex:    %s" % args.binary)
     print("textbook: %s" % (textbook or "%s not found (cmake --build --preset default builds it)"
                             % args.textbook))
+    if args.silent:
+        if not os.access(args.silent_build, os.X_OK):
+            sys.exit("bench: %s not found (cmake --build --preset default builds it)"
+                     % args.silent_build)
+        print("silent:   %s" % args.silent_build)
     print("inputs of %s, output to /dev/null; wall time: median of %d runs taken in turn"
           % ("%d bytes" % size if args.bytes else "%d MiB" % args.size, args.runs))
     for kind in kinds:
@@ -164,6 +170,8 @@ def table(kinds, args):
             if textbook:
                 entries.append(Entry("textbook", [textbook], None if KINDS[kind][2] else
                                      "skipped: quadratic on this kind"))
+            if args.silent:
+                entries.append(Entry("silent", [args.silent_build]))
             entries.append(Entry("cat", ["cat"]))
             measure_kind(entries, path, half, args)
             print_kind(kind, entries, size, args)

@@ -68,12 +68,14 @@ const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
   return text;
 });
 
-// What the user types, pastes or drops becomes its UTF-8 bytes; moving a
-// selection by dragging keeps its bytes as they are (a "move", no input).
+// What the user types, pastes or drops becomes its UTF-8 bytes. The
+// editor's own commands keep the bytes they put in as they are: a line
+// copied ("input.copyline"), a selection moved by dragging ("move.drop").
 // A composition (a dead key, an input method) goes in as the browser
 // shows it, and its text becomes bytes when it ends (below).
+const fromOutside = (tr) => ["input.type", "input.paste", "input.drop"].some((event) => tr.isUserEvent(event));
 const inputAsBytes = EditorState.transactionFilter.of((tr) => {
-  if (!tr.docChanged || !tr.isUserEvent("input") || tr.isUserEvent("input.type.compose")) return tr;
+  if (!tr.docChanged || !fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
   const again = tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
   let changed = false;
   const specs = [];
@@ -138,7 +140,8 @@ const compositions = [
 ];
 
 // Tab types a tab byte (Escape then Tab leaves the editor, as in any
-// CodeMirror editor); Enter types a line feed and nothing more.
+// CodeMirror editor); Enter and Shift-Enter type a line feed and nothing
+// more.
 const typeTab = (view) => {
   view.dispatch({...view.state.replaceSelection("\t"), scrollIntoView: true, userEvent: "input.type"});
   return true;
@@ -167,7 +170,8 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
       extensions: [
         lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
         lineNumbers(),
-        keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline}, ...defaultKeymap, ...historyKeymap]),
+        keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
+                   ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),
         ...extensions,

@@ -3,10 +3,16 @@
 // the tests' table and every example narrated by window.lolex.narrate as
 // `lolex` narrates it; the tokens of window.lolex.tokens cover the input
 // once, in order, and their reports cover the narration in the form of
-// their rule; typing updates the narration pane; pointing at a token names
-// its rule and why it won; a file opened keeps its bytes; axe-core finds
-// no accessibility violation; the page makes no request to another host,
-// opened as a file or from a static server. Takes a screenshot.
+// their rule; typing updates the narration pane; what is typed, pasted,
+// dropped or composed goes in as its UTF-8 bytes, and copying gives the
+// bytes back as text; pointing at a token or a report names its rule and
+// why it won, in both panes, which follow each other; undo after an
+// example, a file and typing; a reload and a link keep the bytes; files
+// opened, dropped and saved keep their bytes; a 1 MiB program has its
+// tokens; axe-core finds no accessibility violation in either theme; the
+// layout at 1366 by 768 and 400 wide; the page makes no request to another
+// host, opened as a file or from a static server. Takes a screenshot, and
+// prints how many checks of each kind passed.
 //
 // node browser_test.js --site DIR --chromium PATH --lolex PATH --cases PATH
 //                      --source DIR --screenshot FILE
@@ -481,6 +487,22 @@ async function main() {
       await waitForPane(native(want).output);
       count("typed, pasted and dropped strings kept as their bytes");
     }
+    // The editor's own commands keep bytes: a line copied down (Shift-Alt-ArrowDown).
+    await clear();
+    await page.keyboard.type("é");
+    await page.keyboard.down("Shift"); await page.keyboard.down("Alt");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.up("Alt"); await page.keyboard.up("Shift");
+    await page.waitForFunction(() => window.lolex.input().length === 5);
+    assert.equal((await inEditor()).toString("hex"), "c3a90ac3a9", "a line copied down");
+    count("typed, pasted and dropped strings kept as their bytes");
+    // Shift-Enter is a line feed, as Enter is, whatever the line's indentation.
+    await clear();
+    await page.keyboard.type("\tx");
+    await page.keyboard.down("Shift"); await page.keyboard.press("Enter"); await page.keyboard.up("Shift");
+    await page.waitForFunction(() => window.lolex.input().length >= 3);
+    assert.equal((await inEditor()).toString("hex"), "09780a", "Shift-Enter");
+    count("typed, pasted and dropped strings kept as their bytes");
     // One undo takes a composition back whole, and leaves bytes only.
     await clear();
     await page.keyboard.type("a");
@@ -541,7 +563,8 @@ async function main() {
     await page.evaluate((bytes) => {
       const data = new DataTransfer();
       data.items.add(new File([Uint8Array.from(bytes)], "dropped.lol"));
-      document.getElementById("drop").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true}));
+      // onto the text, where a drag from the desktop ends
+      document.querySelector("#drop .cm-content").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true}));
     }, [...dropped]);
     await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
     assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");
@@ -712,7 +735,7 @@ async function main() {
     const cdp = await page.createCDPSession();
     await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
     await page.click("#save");
-    const saved = path.join(downloads, "program.lol");
+    const saved = path.join(downloads, "every-byte-to-save.lol");  // the name of the file opened
     for (let tries = 0; tries < 100 && !(fs.existsSync(saved) && fs.statSync(saved).size === every.length); tries++) {
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
@@ -789,7 +812,9 @@ async function main() {
     assert.deepEqual(foreign, [], "requests to other hosts, from file://");
 
     // ---- From a static server ----
+    const asked = [];
     const server = http.createServer((req, res) => {
+      asked.push(req.url);
       const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
       fs.readFile(name, (err, data) => {
         if (err) { res.writeHead(404); res.end(); return; }
@@ -809,6 +834,9 @@ async function main() {
     assert.deepEqual(Buffer.from(await served.evaluate(() => Array.from(window.lolex.narration()))), native(hello).output);
     server.close();
     assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
+    // The page's five files and nothing else (no favicon.ico either).
+    assert.deepEqual([...new Set(asked)].sort(),
+                     ["/examples.js", "/index.html", "/lolex-worker.js", "/page.css", "/page.js"], "files asked for");
     count("static server checks");
   } finally {
     await browser.close();

@@ -5,7 +5,7 @@
 // as marks; copying gives the bytes as text. Undo covers every change, the
 // programs put in whole (an example, a file) included.
 import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
-import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap} from "@codemirror/view";
+import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
 import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline} from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
 
@@ -39,9 +39,10 @@ export const byteMarks = ViewPlugin.fromClass(class {
 // The colours of the page (page.css's variables), light or dark.
 export const paneTheme = EditorView.theme({
   "&": {height: "100%", color: "var(--text)", backgroundColor: "var(--pane)"},
-  "&.cm-focused": {outline: "3px solid var(--focus)", outlineOffset: "-3px"},
+  "&.cm-focused": {outline: "none"},  // the pane shows the focus (page.css)
   ".cm-scroller": {fontFamily: "var(--mono)", fontSize: "15px", lineHeight: "1.5"},
   ".cm-content": {caretColor: "var(--text)", padding: "0.4rem 0"},
+  ".cm-gutters": {backgroundColor: "var(--pane)", color: "var(--muted)", borderRight: "1px solid var(--line)"},
   ".cm-cursor, .cm-dropCursor": {borderLeftColor: "var(--text)", borderLeftWidth: "2px"},
   "&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, .cm-content ::selection":
     {backgroundColor: "var(--selection)"},
@@ -67,12 +68,14 @@ const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
   return text;
 });
 
-// What the user types, pastes or drops becomes its UTF-8 bytes; moving a
-// selection by dragging keeps its bytes as they are (a "move", no input).
+// What the user types, pastes or drops becomes its UTF-8 bytes. The
+// editor's own commands keep the bytes they put in as they are: a line
+// copied ("input.copyline"), a selection moved by dragging ("move.drop").
 // A composition (a dead key, an input method) goes in as the browser
 // shows it, and its text becomes bytes when it ends (below).
+const fromOutside = (tr) => ["input.type", "input.paste", "input.drop"].some((event) => tr.isUserEvent(event));
 const inputAsBytes = EditorState.transactionFilter.of((tr) => {
-  if (!tr.docChanged || !tr.isUserEvent("input") || tr.isUserEvent("input.type.compose")) return tr;
+  if (!tr.docChanged || !fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
   const again = tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
   let changed = false;
   const specs = [];
@@ -137,7 +140,8 @@ const compositions = [
 ];
 
 // Tab types a tab byte (Escape then Tab leaves the editor, as in any
-// CodeMirror editor); Enter types a line feed and nothing more.
+// CodeMirror editor); Enter and Shift-Enter type a line feed and nothing
+// more.
 const typeTab = (view) => {
   view.dispatch({...view.state.replaceSelection("\t"), scrollIntoView: true, userEvent: "input.type"});
   return true;
@@ -156,27 +160,20 @@ export function replaceProgram(view, bytes, {undoable = true} = {}) {
   });
 }
 
-// The editor in `parent`, holding `bytes`. onFile(file) takes a file dropped
-// onto it; `extensions` add to it (the panes' linking).
-export function createEditor(parent, {bytes, label, onFile, extensions = []}) {
+// The editor in `parent`, holding `bytes`; `extensions` add to it (the
+// panes' linking). A file dropped onto it is its parent's to take.
+export function createEditor(parent, {bytes, label, extensions = []}) {
   return new EditorView({
     parent,
     state: EditorState.create({
       doc: textOfBytes(bytes),
       extensions: [
         lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
-        keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline}, ...defaultKeymap, ...historyKeymap]),
+        lineNumbers(),
+        keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
+                   ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),
-        EditorView.domEventHandlers({
-          drop(event) {
-            const file = event.dataTransfer && event.dataTransfer.files[0];
-            if (!file) return false;
-            event.preventDefault();
-            onFile(file);
-            return true;
-          },
-        }),
         ...extensions,
       ],
     }),

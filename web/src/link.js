@@ -132,11 +132,15 @@ export function linkPanes(editor, narration, onPoint) {
   }
 
   // The byte that the mouse is over: the character right of the position
-  // nearest to it, or left of it; -1 for none.
+  // nearest to it, or left of it; -1 for none, also past a line's end.
   function byteUnder(view, event) {
     const pos = view.posAtCoords({x: event.clientX, y: event.clientY});
     if (pos === null || !state.fields) return -1;
     const at = view.coordsAtPos(pos, 1);
+    if (pos === view.state.doc.lineAt(pos).to) {
+      const end = view.coordsAtPos(pos, -1);
+      if (end && event.clientX > end.right) return -1;
+    }
     return at && event.clientX < at.left && pos > 0 ? pos - 1 : pos;
   }
   const under = (view, side, event) => tokenIndexAt(state.fields, side, byteUnder(view, event));

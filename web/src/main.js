@@ -41,7 +41,7 @@ const followCaret = EditorView.updateListener.of((update) => {
 });
 
 const editor = createEditor($("drop"), {
-  bytes: new Uint8Array(0), label: "Program", onFile: openFile,
+  bytes: new Uint8Array(0), label: "Program",
   extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
@@ -210,13 +210,15 @@ for (const example of window.lolexExamples) {
 }
 examples.addEventListener("change", () => {
   const example = window.lolexExamples.find((e) => e.name === examples.value);
-  if (example) replaceProgram(editor, fromHex(example.hex));
+  if (example) { replaceProgram(editor, fromHex(example.hex)); saveAs = example.name; }
 });
 
+let saveAs = "program.lol";  // the name of the file or example opened last
 async function openFile(file) {
   if (!file) return;
   replaceProgram(editor, new Uint8Array(await file.arrayBuffer()));
   examples.value = "";
+  saveAs = file.name;
 }
 $("open").addEventListener("change", (event) => openFile(event.target.files[0]));
 const drop = $("drop");
@@ -224,6 +226,7 @@ drop.addEventListener("dragover", (event) => {
   if (event.dataTransfer.types.includes("Files")) { event.preventDefault(); drop.classList.add("dragging"); }
 });
 drop.addEventListener("dragleave", () => drop.classList.remove("dragging"));
+// A file dropped anywhere on the editor, before the editor takes it as text.
 drop.addEventListener("drop", (event) => {
   drop.classList.remove("dragging");
   const file = event.dataTransfer.files[0];
@@ -235,7 +238,7 @@ drop.addEventListener("drop", (event) => {
 $("save").addEventListener("click", () => {
   const a = document.createElement("a");
   a.href = URL.createObjectURL(new Blob([programBytes(editor.state)], {type: "application/octet-stream"}));
-  a.download = "program.lol";
+  a.download = saveAs;
   a.click();
   URL.revokeObjectURL(a.href);
 });

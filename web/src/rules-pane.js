@@ -17,24 +17,24 @@
 //     `rank` that starts after byte `after` (from the start again when there
 //     is none), or null.
 import {FIELDS, RULES} from "./scanner.js";
-import {TABLE, phraseRank, EXIT, LAST} from "./table.js";
+import {TABLE, phraseRankAt, EXIT, LAST} from "./table.js";
 import {bytes, failed} from "./explain.js";
 
-// The rank of each of the page's rules (scanner.js's RULES) but the phrases'.
-const RANK_OF_RULE = {"dropped blank": 1, "line comment": 2, "block comment": 3, "exit": EXIT,
-                      "word": 35, "number": 36, "copied byte": LAST};
+// The rank of each of the page's rules (scanner.js's RULES, by number) but
+// the phrases' (0).
+const RANK_OF_RULE = [1, 2, 3, 0, EXIT, 35, 36, LAST];
+const BLANKS = RULES.indexOf("dropped blank"), PHRASE = RULES.indexOf("keyword phrase"), EXITS = RULES.indexOf("exit");
 
 // The matches of the table in page token i of `scan`: a run of blanks is a
 // match for each blank; a phrase is the one whose text it is; `exit` is its
 // four letters. Calls on(start, length, rank) for each.
 function matchesOf(scan, i, on) {
-  const f = i * FIELDS, start = scan.fields[f], length = scan.fields[f + 1];
-  const rule = RULES[scan.fields[f + 2]];
-  if (rule === "dropped blank") {
+  const f = i * FIELDS, start = scan.fields[f], length = scan.fields[f + 1], rule = scan.fields[f + 2];
+  if (rule === BLANKS) {
     for (let k = 0; k < length; k++) on(start + k, 1, 1);
-  } else if (rule === "keyword phrase") {
-    on(start, length, phraseRank(String.fromCharCode(...scan.input.subarray(start, start + length))));
-  } else if (rule === "exit") {
+  } else if (rule === PHRASE) {
+    on(start, length, phraseRankAt(scan.input, start, length));
+  } else if (rule === EXITS) {
     on(start, 4, EXIT);
   } else if (RANK_OF_RULE[rule]) {
     on(start, length, RANK_OF_RULE[rule]);
@@ -79,9 +79,17 @@ export function createRulesPane(parent, {onChoose}) {
   parent.append(table);
 
   return {
+    // One pass over the tokens' fields, with no call for each: a program of
+    // a MiB has half a million tokens.
     count(scan) {
       const counts = new Array(TABLE.length + 1).fill(0);
-      for (let i = 0; i < tokenCount(scan); i++) matchesOf(scan, i, (start, length, rank) => counts[rank]++);
+      const fields = scan.fields;
+      for (let f = 0; f < fields.length; f += FIELDS) {
+        const rule = fields[f + 2];
+        if (rule === BLANKS) counts[1] += fields[f + 1];
+        else if (rule === PHRASE) counts[phraseRankAt(scan.input, fields[f], fields[f + 1])]++;
+        else counts[RANK_OF_RULE[rule]]++;
+      }
       rows.forEach((row, k) => { row.querySelector(".count").textContent = String(counts[k + 1]); });
     },
     show(answer) {

@@ -39,6 +39,19 @@ export const TABLE = [
 ];
 export const ruleOf = (rank) => TABLE[rank - 1];
 
-// The rank of a keyword phrase token, by its text.
-const PHRASE_RANK = new Map(PHRASES.map(([phrase], i) => [phrase, FIRST_PHRASE + i]));
-export const phraseRank = (text) => PHRASE_RANK.get(text) || 0;
+// The rank of the keyword phrase that is `length` bytes of `input` from
+// `start`, or 0: the phrases of that length and first byte are compared.
+const BY_START = new Map();
+PHRASES.forEach(([phrase], i) => {
+  const key = phrase.length * 256 + phrase.charCodeAt(0);
+  if (!BY_START.has(key)) BY_START.set(key, []);
+  BY_START.get(key).push([FIRST_PHRASE + i, phrase]);
+});
+export function phraseRankAt(input, start, length) {
+  for (const [rank, phrase] of BY_START.get(length * 256 + input[start]) || []) {
+    let k = 1;
+    while (k < length && input[start + k] === phrase.charCodeAt(k)) k++;
+    if (k === length) return rank;
+  }
+  return 0;
+}

@@ -332,8 +332,14 @@ async function main() {
       await load(Buffer.from(text, "latin1"));
       await page.evaluate((o) => window.lolex.moveCaret(o), offset);
       const start = (await page.evaluate((t, o) => window.lolex.explain(Uint8Array.from(t, (c) => c.charCodeAt(0)), o), text, offset)).start;
-      await waitForPanel(start);
-      const got = await panel();
+      // The panel may still show the program before at the same byte: until
+      // it lists these rules and the rule table marks them.
+      let got = null;
+      for (let tries = 0; tries < 200; tries++) {
+        got = await panel();
+        if (got.start === start && JSON.stringify([got.listed, got.rows]) === JSON.stringify([listed, rows])) break;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
       assert.deepEqual(got.listed, listed, `${where}: the rules listed`);
       assert.deepEqual(got.rows, rows, `${where}: the rule table's marks`);
       for (const part of says) assert.ok(got.text.includes(part), `${where}: the panel says ${JSON.stringify(got.text)}, not ${part}`);
@@ -343,6 +349,11 @@ async function main() {
     // After exit: no token.
     await load(Buffer.from("HAI exit more"));
     await page.evaluate(() => window.lolex.moveCaret(11));
+    await waitForSaid("No token holds this byte");
+    count("matches shown with their rules");
+    // ... nor a step from there.
+    await page.evaluate(() => document.getElementById("token").replaceChildren());
+    await page.click('#stepper [data-step="caret"]');
     await waitForSaid("No token holds this byte");
     count("matches shown with their rules");
 

@@ -114,6 +114,7 @@ const stepper = createStepper($("stepper"), {
   explain: (offset) => (scan ? explain(scan.input, offset) : Promise.resolve(null)),
   caret: () => editor.state.selection.main.head,
   length: () => (scan ? scan.input.length : 0),
+  none: (offset) => teach(offset),
   show(step) {
     const stepping = step && scan;
     document.body.dataset.stepping = stepping ? "yes" : "";

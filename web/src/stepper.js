@@ -8,14 +8,15 @@
 //
 // Interface:
 //   stepMarks: the editor's and the narration's extension for the marks.
-//   createStepper(controls, {explain(offset), caret(), length(), show(step)})
+//   createStepper(controls, {explain(offset), caret(), length(), show(step), none(offset)})
 //     -> {reset(), forward(), back(), fromStart(), fromCaret(), get step}
 //     explain(offset) is lolex.explain on the program that the panes show;
 //     show(step) gets {answer, number, counted, last} or null (stopped):
 //     `number` counts the steps from where stepping began, which is the
 //     match's number in the scan when `counted` (stepping began at the
 //     start); `last` is true when the scan ends after this match. `controls` holds the buttons
-//     (data-step="start", "caret", "back", "forward").
+//     (data-step="start", "caret", "back", "forward"). none(offset) is told
+//     when stepping from the cursor finds no match there (after `exit`).
 import {StateEffect, StateField} from "@codemirror/state";
 import {EditorView, Decoration} from "@codemirror/view";
 import {EXIT} from "./table.js";
@@ -43,7 +44,7 @@ export function markRange(view, className, from, to) {
   view.dispatch({effects: setRange.of({className, from, to})});
 }
 
-export function createStepper(controls, {explain, caret, length, show}) {
+export function createStepper(controls, {explain, caret, length, show, none}) {
   let step = null;  // {answer, number, counted, last}
   let queue = Promise.resolve();
   let generation = 0;  // a reset drops the steps asked for before it
@@ -72,7 +73,12 @@ export function createStepper(controls, {explain, caret, length, show}) {
   const api = {
     reset() { generation++; queue = Promise.resolve(); step = null; show(null); },
     fromStart: () => then(() => at(0, 1, true)),
-    fromCaret: () => then(() => { const c = caret(); return at(c < length() ? c : c - 1, 1, c === 0); }),
+    fromCaret: () => then(async () => {
+      const c = caret(), offset = c < length() ? c : c - 1;
+      const step = await at(offset, 1, c === 0);
+      if (!step && offset >= 0) none(offset);
+      return step;
+    }),
     forward: () => then(() => {
       if (!step) return at(0, 1, true);
       if (step.last) return undefined;

@@ -6,7 +6,8 @@
 // programs put in whole (an example, a file) included.
 import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
-import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline} from "@codemirror/commands";
+import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline, deleteCharBackwardStrict}
+  from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
 
 // ---- Marks for bytes without a letter (both panes) ----------------------
@@ -141,7 +142,7 @@ const compositions = [
 
 // Tab types a tab byte (Escape then Tab leaves the editor, as in any
 // CodeMirror editor); Enter and Shift-Enter type a line feed and nothing
-// more.
+// more; Backspace takes one byte back, in an indentation too.
 const typeTab = (view) => {
   view.dispatch({...view.state.replaceSelection("\t"), scrollIntoView: true, userEvent: "input.type"});
   return true;
@@ -171,6 +172,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
         lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
         lineNumbers(),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
+                   {key: "Backspace", run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict},
                    ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),

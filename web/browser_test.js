@@ -406,6 +406,7 @@ async function main() {
     await page.focus(editorContent);
     await keys("Control", "z");
     await waitForInput(mine, "undo after picking an example");
+    assert.equal(await page.$eval("#example", (el) => el.value), "", "the list names no example after the undo");
     await keys("Control", "y");
     await waitForInput(example.input, "redo");
     await keys("Control", "z");

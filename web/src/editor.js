@@ -120,13 +120,12 @@ const composedField = StateField.define({
 function composedToBytes(view) {
   const ranges = view.state.field(composedField);
   if (!ranges.length || view.composing) return;
-  const changes = [];
-  let end = -1;
+  const joined = [];  // ranges that touch or overlap, as one
   for (const [from, to] of ranges) {
-    if (from < end) continue;  // ranges that overlap: the first holds the text
-    changes.push({from, to, insert: typedText(view.state.sliceDoc(from, to))});
-    end = to;
+    const last = joined[joined.length - 1];
+    if (last && from <= last[1]) last[1] = Math.max(last[1], to); else joined.push([from, to]);
   }
+  const changes = joined.map(([from, to]) => ({from, to, insert: typedText(view.state.sliceDoc(from, to))}));
   view.dispatch({changes, userEvent: "input.type.compose", annotations: composedBytes.of(true)});
 }
 const compositions = [

@@ -501,18 +501,27 @@ async function main() {
     // The editor's own commands keep bytes: a line copied down (Shift-Alt-ArrowDown).
     await clear();
     await page.keyboard.type("é");
+    await page.waitForFunction(() => window.lolex.input().length === 2);  // in before the command
     await page.keyboard.down("Shift"); await page.keyboard.down("Alt");
     await page.keyboard.press("ArrowDown");
     await page.keyboard.up("Alt"); await page.keyboard.up("Shift");
-    await page.waitForFunction(() => window.lolex.input().length === 5);
+    await page.waitForFunction(() => window.lolex.input().length === 5, {timeout: 5000}).catch(() => {});
     assert.equal((await inEditor()).toString("hex"), "c3a90ac3a9", "a line copied down");
     count("typed, pasted and dropped strings kept as their bytes");
     // Shift-Enter is a line feed, as Enter is, whatever the line's indentation.
     await clear();
     await page.keyboard.type("\tx");
+    await page.waitForFunction(() => window.lolex.input().length === 2);
     await page.keyboard.down("Shift"); await page.keyboard.press("Enter"); await page.keyboard.up("Shift");
-    await page.waitForFunction(() => window.lolex.input().length >= 3);
+    await page.waitForFunction(() => window.lolex.input().length >= 3, {timeout: 5000}).catch(() => {});
     assert.equal((await inEditor()).toString("hex"), "09780a", "Shift-Enter");
+    count("typed, pasted and dropped strings kept as their bytes");
+    // Backspace takes one byte, in an indentation too.
+    await page.keyboard.type("    ");
+    await page.waitForFunction(() => window.lolex.input().length === 7);
+    await page.keyboard.press("Backspace");
+    await page.waitForFunction(() => window.lolex.input().length === 6, {timeout: 5000}).catch(() => {});
+    assert.equal((await inEditor()).toString("hex"), "09780a202020", "Backspace in an indentation");
     count("typed, pasted and dropped strings kept as their bytes");
     // One undo takes a composition back whole, and leaves bytes only.
     await clear();
@@ -610,6 +619,7 @@ async function main() {
     await page.focus(editorContent);
     await keys("Control", "z");
     await waitForInput(mine, "undo after picking an example");
+    assert.equal(await page.$eval("#example", (el) => el.value), "", "the list names no example after the undo");
     await keys("Control", "y");
     await waitForInput(example.input, "redo");
     await keys("Control", "z");

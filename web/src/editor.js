@@ -6,7 +6,8 @@
 // programs put in whole (an example, a file) included.
 import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
-import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline} from "@codemirror/commands";
+import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline, deleteCharBackwardStrict}
+  from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
 
 // ---- Marks for bytes without a letter (both panes) ----------------------
@@ -119,13 +120,12 @@ const composedField = StateField.define({
 function composedToBytes(view) {
   const ranges = view.state.field(composedField);
   if (!ranges.length || view.composing) return;
-  const changes = [];
-  let end = -1;
+  const joined = [];  // ranges that touch or overlap, as one
   for (const [from, to] of ranges) {
-    if (from < end) continue;  // ranges that overlap: the first holds the text
-    changes.push({from, to, insert: typedText(view.state.sliceDoc(from, to))});
-    end = to;
+    const last = joined[joined.length - 1];
+    if (last && from <= last[1]) last[1] = Math.max(last[1], to); else joined.push([from, to]);
   }
+  const changes = joined.map(([from, to]) => ({from, to, insert: typedText(view.state.sliceDoc(from, to))}));
   view.dispatch({changes, userEvent: "input.type.compose", annotations: composedBytes.of(true)});
 }
 const compositions = [
@@ -141,7 +141,7 @@ const compositions = [
 
 // Tab types a tab byte (Escape then Tab leaves the editor, as in any
 // CodeMirror editor); Enter and Shift-Enter type a line feed and nothing
-// more.
+// more; Backspace takes one byte back, in an indentation too.
 const typeTab = (view) => {
   view.dispatch({...view.state.replaceSelection("\t"), scrollIntoView: true, userEvent: "input.type"});
   return true;
@@ -171,6 +171,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
         lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
         lineNumbers(),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
+                   {key: "Backspace", run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict},
                    ...defaultKeymap, ...historyKeymap]),
         EditorView.contentAttributes.of({"aria-label": label, "aria-describedby": "keys", tabindex: "0", spellcheck: "false",
                                          autocorrect: "off", autocapitalize: "off"}),

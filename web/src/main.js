@@ -33,6 +33,8 @@ const onChange = EditorView.updateListener.of((update) => {
     rescan();
     keepSoon();
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    // The list names an example while the editor holds it as it was put in.
+    if (!update.transactions.some((tr) => tr.isUserEvent("load"))) examples.value = "";
   }
 });
 // The cursor moved in a pane: the token at it is pointed at.

@@ -331,21 +331,26 @@ async function main() {
     count("byte mark checks");
 
     // ---- Copying gives the bytes as text ----
-    const copy = () => page.evaluate(() => {
+    const copy = (pane = "#drop") => page.evaluate((pane) => {
       const data = new DataTransfer();
-      document.querySelector("#drop .cm-content").dispatchEvent(
+      document.querySelector(`${pane} .cm-content`).dispatchEvent(
         new ClipboardEvent("copy", {clipboardData: data, bubbles: true, cancelable: true}));
       return data.getData("text/plain");
-    });
+    }, pane);
     for (const [hex, text] of [["610d6209630064", "a\rb\tc\0d"], ["c48dc480f09f9880", "čĀ😀"], ["41ff42", "A\ufffdB"]]) {
       // The bytes themselves, as a file brings them.
       const name = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-copy-")), "copy.lol");
       fs.writeFileSync(name, Buffer.from(hex, "hex"));
       await (await page.$("#open")).uploadFile(name);
       await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, hex.length / 2);
-      await page.focus(editorContent);
-      await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
-      assert.equal(await copy(), text, `copy of ${hex}`);
+      // The narration's bytes, the same way.
+      const narration = native(Buffer.from(hex, "hex")).output;
+      await waitForPane(narration);
+      for (const [pane, want] of [["#narration", narration.toString("utf8")], ["#drop", text]]) {
+        await page.focus(`${pane} .cm-content`);
+        await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+        assert.equal(await copy(pane), want, `copy of ${hex} in ${pane}`);
+      }
       count("copy checks");
     }
     // Pasting a copy back gives the bytes it came from, even those that are no UTF-8.

@@ -63,7 +63,7 @@ export const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a b
 // bytes it came from, even those that are no UTF-8.
 let lastCopy = {text: null, chars: null};
 
-const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
+export const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
   const text = copiedText(chars);
   lastCopy = {text, chars};
   return text;

@@ -408,6 +408,9 @@ async function main() {
     const example = examples.find((e) => e.name === pickedName);
     assert.ok(example, `ArrowDown picked ${pickedName}`);
     await waitForInput(example.input, "an example picked");
+    // The panel explains no token of the program before (no token is pointed at).
+    await waitForPane(native(example.input).output);
+    assert.equal(await said(), "Point at a token of the program or of the narration.", "the panel after an example");
     await page.focus(editorContent);
     await keys("Control", "z");
     await waitForInput(mine, "undo after picking an example");

@@ -13,6 +13,7 @@ import {explainToken} from "./explain.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
+const pointAt = info.textContent;  // what the panel says while no token is pointed at
 const examples = $("example");
 const sizeNote = $("size");
 const status = $("status");
@@ -74,6 +75,7 @@ async function rescan() {
         scan = {input, output: result.output, fields: result.fields};
         showOutput(narration, result.output, [link.show(result.fields)]);
         link.caretMoved(editor);
+        if (link.current < 0) info.textContent = pointAt;  // the token explained is gone
       }
       document.body.dataset.scanned = String(version);  // for tests: the panes show this version
     }

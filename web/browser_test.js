@@ -458,6 +458,20 @@ async function main() {
     assert.ok(Buffer.from(await linked.evaluate(() => Array.from(window.lolex.input()))).equals(every), "the link's bytes");
     await keepsNothing.close();
     count("link checks");
+    // Opened where a program is kept, the same bytes, and one undo brings the kept one back.
+    await setFile(mine, "mine-kept.lol");
+    await page.waitForFunction((text) => localStorage.getItem("lolex.program") === text, {}, mine.toString("latin1"));
+    const keeps = await browser.newPage();
+    await keeps.goto(address);
+    await keeps.waitForSelector("body[data-scanned]");
+    const keptInput = async () => Buffer.from(await keeps.evaluate(() => Array.from(window.lolex.input())));
+    assert.ok((await keptInput()).equals(every), "the link's bytes, where a program is kept");
+    await keeps.focus(editorContent);
+    await keeps.keyboard.down("Control"); await keeps.keyboard.press("z"); await keeps.keyboard.up("Control");
+    await keeps.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, mine.length).catch(() => {});
+    assert.ok((await keptInput()).equals(mine), "undo after opening a link: the program kept");
+    await keeps.close();
+    count("link checks");
 
     // ---- Two panes, one program ----
     const known = Buffer.from(typed);

@@ -108,10 +108,10 @@ $("link").addEventListener("click", async () => {
     ` in the address bar (${location.href.length} characters).`;
 });
 
-async function fromFragment(event) {
+async function fromFragment() {
   const bytes = await programOfFragment(location.hash);
   if (!bytes) return false;
-  replaceProgram(editor, bytes, {undoable: event !== undefined});
+  replaceProgram(editor, bytes);
   fromLink = true;
   examples.value = "";
   return true;
@@ -175,12 +175,12 @@ for (const kind of KINDS) {
 }
 
 // The program: a link's, else the one kept in this browser, else an example.
+// A link's comes after the kept one in the history: one undo brings that back.
 (async () => {
-  if (!(await fromFragment())) {
-    const kept = savedProgram();
-    examples.value = kept ? "" : "hello.lol";
-    const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
-    replaceProgram(editor, kept || hello(), {undoable: false});
-  }
+  const kept = savedProgram();
+  examples.value = kept ? "" : "hello.lol";
+  const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
+  replaceProgram(editor, kept || hello(), {undoable: false});
+  await fromFragment();
   rescan();
 })();

@@ -541,6 +541,41 @@ async function main() {
     assert.ok(sideways.visible && sideways.scrollLeft === 0, `KTHXBYE's report at the left: ${JSON.stringify(sideways)}`);
     count("pointing checks");
 
+    // Pointing at a report far down: its token is scrolled into the editor's
+    // view, and kept there as the panel below grows with a longer explanation.
+    let tall = "HAI 1.2\n";
+    for (let i = 0; i < 200; i++) tall += `  I HAS A v ITZ ${i}${i % 10 ? "" : " BTW" + " wide".repeat(40)}\n`;
+    tall = Buffer.from(tall + "KTHXBYE\n");
+    await setFile(tall, "tall.lol");
+    await waitForPane(native(tall).output);
+    const pointAtReport = async (text) => {
+      const at = await page.$$eval("#narration .tk[data-t]", (els, text) => {
+        const scroller = els[0].closest(".cm-scroller"), pane = scroller.getBoundingClientRect();
+        const shown = els.filter((e) => {
+          const r = e.getBoundingClientRect();
+          return e.textContent === text && r.left >= pane.left && r.right <= pane.left + scroller.clientWidth &&
+                 r.top >= pane.top && r.bottom <= pane.top + scroller.clientHeight;
+        });
+        const r = shown[Math.floor(shown.length / 2)].getBoundingClientRect();
+        return {t: shown[Math.floor(shown.length / 2)].dataset.t, x: r.left + r.width / 2, y: r.top + r.height / 2};
+      }, text);
+      await page.mouse.move(at.x, at.y);
+      return at.t;
+    };
+    await pointAtReport("String Literals v");  // a short explanation
+    await waitForSaid("word", "String Literals v");
+    await page.$eval("#narration .cm-scroller", (el) => { el.scrollTop = el.scrollHeight * 0.6; });
+    await page.waitForFunction(() => document.querySelector("#narration .cm-scroller").scrollTop > 0);
+    const farDown = await pointAtReport("Declare a Variable");
+    await waitForSaid("keyword phrase", "longer than the word I", "one row of the rule file");
+    await page.waitForFunction((t) => {
+      const token = document.querySelector(`#drop [data-t="${t}"]`);
+      const scroller = document.querySelector("#drop .cm-scroller"), pane = scroller.getBoundingClientRect();
+      const r = token && token.getBoundingClientRect();
+      return r && r.top >= pane.top && r.bottom <= pane.top + scroller.clientHeight;
+    }, {timeout: 5000}, farDown).catch(async () => assert.fail("the token of a report far down is out of the editor's view"));
+    count("pointing checks");
+
     // A program of 1 MiB gets its tokens, in both panes, and the panes follow the cursor.
     const parts = [];
     for (let size = 0; size < 1 << 20;) for (const e of examples) { parts.push(e.input); size += e.input.length; }

@@ -398,6 +398,25 @@ async function main() {
       Array.from(window.lolex.input(), (b) => b.toString(16).padStart(2, "0")).join("") === hex,
       {timeout: 5000}, bytes.toString("hex")).catch(async () =>
         assert.fail(`${what}: the editor holds ${JSON.stringify((await inEditor()).toString("latin1"))}`));
+    // A selection moved by dragging keeps its bytes: é and a byte FF, to the end.
+    await setFile(Buffer.from("ab \xc3\xa9\xff cd", "latin1"), "drag.lol");
+    await page.focus(editorContent);
+    await keys("Control", "Home");
+    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowRight");
+    await page.keyboard.down("Shift");
+    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowRight");
+    await page.keyboard.up("Shift");
+    await page.evaluate(() => {
+      const content = document.querySelector("#drop .cm-content"), line = content.querySelector(".cm-line");
+      const data = new DataTransfer(), end = line.getBoundingClientRect();
+      line.dispatchEvent(new DragEvent("dragstart", {dataTransfer: data, bubbles: true, cancelable: true}));
+      content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
+                                                   clientX: end.right - 2, clientY: end.top + end.height / 2}));
+    });
+    await page.waitForFunction(() => window.lolex.input()[3] !== 0xc3, {timeout: 5000}).catch(() => {});
+    assert.equal((await inEditor()).toString("hex"), "616220206364c3a9ff", "a selection moved by dragging");
+    count("typed, pasted and dropped strings kept as their bytes");
+
     const mine = Buffer.from("HAI\r\nBTW mine\r\n");
     await setFile(mine, "mine.lol");
     // Picking an example (ArrowDown on the list is enough): one undo brings

@@ -568,23 +568,23 @@ async function main() {
     await setFile(tall, "tall.lol");
     await waitForPane(native(tall).output);
     const pointAtReport = async (text) => {
-      const at = await page.$$eval("#narration .tk[data-t]", (els, text) => {
-        const scroller = els[0].closest(".cm-scroller"), pane = scroller.getBoundingClientRect();
-        const shown = els.filter((e) => {
+      // Once the pane has drawn the lines it scrolled to: a report in the middle.
+      const at = await (await page.waitForFunction((text) => {
+        const scroller = document.querySelector("#narration .cm-scroller"), pane = scroller.getBoundingClientRect();
+        const shown = [...document.querySelectorAll("#narration .tk[data-t]")].filter((e) => {
           const r = e.getBoundingClientRect();
           return e.textContent === text && r.left >= pane.left && r.right <= pane.left + scroller.clientWidth &&
                  r.top >= pane.top && r.bottom <= pane.top + scroller.clientHeight;
         });
-        const r = shown[Math.floor(shown.length / 2)].getBoundingClientRect();
-        return {t: shown[Math.floor(shown.length / 2)].dataset.t, x: r.left + r.width / 2, y: r.top + r.height / 2};
-      }, text);
+        const middle = shown[Math.floor(shown.length / 2)], r = middle && middle.getBoundingClientRect();
+        return middle && {t: middle.dataset.t, x: r.left + r.width / 2, y: r.top + r.height / 2};
+      }, {timeout: 5000}, text)).jsonValue();
       await page.mouse.move(at.x, at.y);
       return at.t;
     };
     await pointAtReport("String Literals v");  // a short explanation
     await waitForSaid("word", "String Literals v");
     await page.$eval("#narration .cm-scroller", (el) => { el.scrollTop = el.scrollHeight * 0.6; });
-    await page.waitForFunction(() => document.querySelector("#narration .cm-scroller").scrollTop > 0);
     const farDown = await pointAtReport("Declare a Variable");
     await waitForSaid("keyword phrase", "longer than the word I", "one row of the rule file");
     await page.waitForFunction((t) => {

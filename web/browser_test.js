@@ -544,21 +544,26 @@ async function main() {
     count("byte mark checks");
 
     // ---- Copying gives the bytes as text ----
-    const copy = () => page.evaluate(() => {
+    const copy = (pane = "#drop") => page.evaluate((pane) => {
       const data = new DataTransfer();
-      document.querySelector("#drop .cm-content").dispatchEvent(
+      document.querySelector(`${pane} .cm-content`).dispatchEvent(
         new ClipboardEvent("copy", {clipboardData: data, bubbles: true, cancelable: true}));
       return data.getData("text/plain");
-    });
+    }, pane);
     for (const [hex, text] of [["610d6209630064", "a\rb\tc\0d"], ["c48dc480f09f9880", "čĀ😀"], ["41ff42", "A\ufffdB"]]) {
       // The bytes themselves, as a file brings them.
       const name = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-copy-")), "copy.lol");
       fs.writeFileSync(name, Buffer.from(hex, "hex"));
       await (await page.$("#open")).uploadFile(name);
       await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, hex.length / 2);
-      await page.focus(editorContent);
-      await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
-      assert.equal(await copy(), text, `copy of ${hex}`);
+      // The narration's bytes, the same way.
+      const narration = native(Buffer.from(hex, "hex")).output;
+      await waitForPane(narration);
+      for (const [pane, want] of [["#narration", narration.toString("utf8")], ["#drop", text]]) {
+        await page.focus(`${pane} .cm-content`);
+        await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+        assert.equal(await copy(pane), want, `copy of ${hex} in ${pane}`);
+      }
       count("copy checks");
     }
     // Pasting a copy back gives the bytes it came from, even those that are no UTF-8.
@@ -606,6 +611,25 @@ async function main() {
       Array.from(window.lolex.input(), (b) => b.toString(16).padStart(2, "0")).join("") === hex,
       {timeout: 5000}, bytes.toString("hex")).catch(async () =>
         assert.fail(`${what}: the editor holds ${JSON.stringify((await inEditor()).toString("latin1"))}`));
+    // A selection moved by dragging keeps its bytes: é and a byte FF, to the end.
+    await setFile(Buffer.from("ab \xc3\xa9\xff cd", "latin1"), "drag.lol");
+    await page.focus(editorContent);
+    await keys("Control", "Home");
+    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowRight");
+    await page.keyboard.down("Shift");
+    for (let i = 0; i < 3; i++) await page.keyboard.press("ArrowRight");
+    await page.keyboard.up("Shift");
+    await page.evaluate(() => {
+      const content = document.querySelector("#drop .cm-content"), line = content.querySelector(".cm-line");
+      const data = new DataTransfer(), end = line.getBoundingClientRect();
+      line.dispatchEvent(new DragEvent("dragstart", {dataTransfer: data, bubbles: true, cancelable: true}));
+      content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
+                                                   clientX: end.right - 2, clientY: end.top + end.height / 2}));
+    });
+    await page.waitForFunction(() => window.lolex.input()[3] !== 0xc3, {timeout: 5000}).catch(() => {});
+    assert.equal((await inEditor()).toString("hex"), "616220206364c3a9ff", "a selection moved by dragging");
+    count("typed, pasted and dropped strings kept as their bytes");
+
     const mine = Buffer.from("HAI\r\nBTW mine\r\n");
     await setFile(mine, "mine.lol");
     // Picking an example (ArrowDown on the list is enough): one undo brings
@@ -616,6 +640,9 @@ async function main() {
     const example = examples.find((e) => e.name === pickedName);
     assert.ok(example, `ArrowDown picked ${pickedName}`);
     await waitForInput(example.input, "an example picked");
+    // The panel explains no token of the program before (no token is pointed at).
+    await waitForPane(native(example.input).output);
+    assert.equal(await said(), "Point at a token of the program or of the narration.", "the panel after an example");
     await page.focus(editorContent);
     await keys("Control", "z");
     await waitForInput(mine, "undo after picking an example");
@@ -662,6 +689,20 @@ async function main() {
     await linked.waitForSelector("body[data-scanned]");
     assert.ok(Buffer.from(await linked.evaluate(() => Array.from(window.lolex.input()))).equals(every), "the link's bytes");
     await keepsNothing.close();
+    count("link checks");
+    // Opened where a program is kept, the same bytes, and one undo brings the kept one back.
+    await setFile(mine, "mine-kept.lol");
+    await page.waitForFunction((text) => localStorage.getItem("lolex.program") === text, {}, mine.toString("latin1"));
+    const keeps = await browser.newPage();
+    await keeps.goto(address);
+    await keeps.waitForSelector("body[data-scanned]");
+    const keptInput = async () => Buffer.from(await keeps.evaluate(() => Array.from(window.lolex.input())));
+    assert.ok((await keptInput()).equals(every), "the link's bytes, where a program is kept");
+    await keeps.focus(editorContent);
+    await keeps.keyboard.down("Control"); await keeps.keyboard.press("z"); await keeps.keyboard.up("Control");
+    await keeps.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, mine.length).catch(() => {});
+    assert.ok((await keptInput()).equals(mine), "undo after opening a link: the program kept");
+    await keeps.close();
     count("link checks");
 
     // ---- Two panes, one program ----
@@ -730,6 +771,41 @@ async function main() {
     await waitForSaid("keyword phrase", "KTHXBYE");
     sideways = await shownInNarration();
     assert.ok(sideways.visible && sideways.scrollLeft === 0, `KTHXBYE's report at the left: ${JSON.stringify(sideways)}`);
+    count("pointing checks");
+
+    // Pointing at a report far down: its token is scrolled into the editor's
+    // view, and kept there as the panel below grows with a longer explanation.
+    let tall = "HAI 1.2\n";
+    for (let i = 0; i < 200; i++) tall += `  I HAS A v ITZ ${i}${i % 10 ? "" : " BTW" + " wide".repeat(40)}\n`;
+    tall = Buffer.from(tall + "KTHXBYE\n");
+    await setFile(tall, "tall.lol");
+    await waitForPane(native(tall).output);
+    const pointAtReport = async (text) => {
+      // Once the pane has drawn the lines it scrolled to: a report in the middle.
+      const at = await (await page.waitForFunction((text) => {
+        const scroller = document.querySelector("#narration .cm-scroller"), pane = scroller.getBoundingClientRect();
+        const shown = [...document.querySelectorAll("#narration .tk[data-t]")].filter((e) => {
+          const r = e.getBoundingClientRect();
+          return e.textContent === text && r.left >= pane.left && r.right <= pane.left + scroller.clientWidth &&
+                 r.top >= pane.top && r.bottom <= pane.top + scroller.clientHeight;
+        });
+        const middle = shown[Math.floor(shown.length / 2)], r = middle && middle.getBoundingClientRect();
+        return middle && {t: middle.dataset.t, x: r.left + r.width / 2, y: r.top + r.height / 2};
+      }, {timeout: 5000}, text)).jsonValue();
+      await page.mouse.move(at.x, at.y);
+      return at.t;
+    };
+    await pointAtReport("String Literals v");  // a short explanation
+    await waitForSaid("word", "String Literals v");
+    await page.$eval("#narration .cm-scroller", (el) => { el.scrollTop = el.scrollHeight * 0.6; });
+    const farDown = await pointAtReport("Declare a Variable");
+    await waitForSaid("keyword phrase", "longer than the word I", "one row of the rule file");
+    await page.waitForFunction((t) => {
+      const token = document.querySelector(`#drop [data-t="${t}"]`);
+      const scroller = document.querySelector("#drop .cm-scroller"), pane = scroller.getBoundingClientRect();
+      const r = token && token.getBoundingClientRect();
+      return r && r.top >= pane.top && r.bottom <= pane.top + scroller.clientHeight;
+    }, {timeout: 5000}, farDown).catch(async () => assert.fail("the token of a report far down is out of the editor's view"));
     count("pointing checks");
 
     // A program of 1 MiB gets its tokens, in both panes, and the panes follow the cursor.

@@ -59,11 +59,11 @@ export const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a b
 
 // ---- Bytes in, bytes out -------------------------------------------------
 
-// What a copy gave last: pasting or dropping that text again puts back the
-// bytes it came from, even those that are no UTF-8.
+// What a copy or a drag gave last: pasting or dropping that text puts back
+// the bytes it came from, even those that are no UTF-8.
 let lastCopy = {text: null, chars: null};
 
-const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
+export const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
   const text = copiedText(chars);
   lastCopy = {text, chars};
   return text;
@@ -71,18 +71,20 @@ const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
 
 // What the user types, pastes or drops becomes its UTF-8 bytes. The
 // editor's own commands keep the bytes they put in as they are: a line
-// copied ("input.copyline"), a selection moved by dragging ("move.drop").
-// A composition (a dead key, an input method) goes in as the browser
-// shows it, and its text becomes bytes when it ends (below).
-const fromOutside = (tr) => ["input.type", "input.paste", "input.drop"].some((event) => tr.isUserEvent(event));
+// copied ("input.copyline"). A selection moved by dragging ("move.drop")
+// comes as the text its drag gave (copyBytes), which becomes its bytes
+// again. A composition (a dead key, an input method) goes in as the
+// browser shows it, and its text becomes bytes when it ends (below).
+const again = (tr) => ["input.paste", "input.drop", "move.drop"].some((event) => tr.isUserEvent(event));
+const fromOutside = (tr) => tr.isUserEvent("input.type") || again(tr);
 const inputAsBytes = EditorState.transactionFilter.of((tr) => {
   if (!tr.docChanged || !fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
-  const again = tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
+  const copied = again(tr);
   let changed = false;
   const specs = [];
   tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
     const text = inserted.toString();
-    const chars = again && text === lastCopy.text ? lastCopy.chars : typedText(text);
+    const chars = copied && text === lastCopy.text ? lastCopy.chars : typedText(text);
     if (chars !== text) changed = true;
     specs.push({from: fromA, to: toA, insert: chars});
   });

@@ -111,11 +111,12 @@ function scrollTo(view, side, fields, i) {
 // when the narration was pointed at).
 export function linkPanes(editor, narration, onPoint) {
   const panes = [[editor, editorSide], [narration, narrationSide]];
-  const state = {fields: null, current: -1};
+  const state = {fields: null, current: -1, from: null};  // from: the pane pointed in
   const fresh = (view) => view.state.field(tokenField).fresh;
 
   function highlight(i, from) {
     state.current = i;
+    state.from = from;
     for (const [view] of panes) view.dispatch({effects: setCurrent.of(i)});
     if (i < 0) return;
     for (const [view, side] of panes) if (view !== from) scrollTo(view, side, state.fields, i);
@@ -159,6 +160,14 @@ export function linkPanes(editor, narration, onPoint) {
     editor.dispatch({selection: {anchor: pos}, effects: EditorView.scrollIntoView(pos, {y: "nearest", yMargin: 24})});
     editor.focus();
   }
+
+  // A pane that changes size (as the panel below the panes grows with an
+  // explanation) is scrolled to the token pointed at again.
+  const resized = new ResizeObserver(() => {
+    if (state.current < 0 || !state.fields || !fresh(editor)) return;
+    for (const [view, side] of panes) if (view !== state.from) scrollTo(view, side, state.fields, state.current);
+  });
+  for (const [view] of panes) resized.observe(view.dom);
 
   for (const [view, side] of panes) {
     view.contentDOM.addEventListener("mousemove", (event) => {

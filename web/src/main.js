@@ -15,6 +15,7 @@ import {createStepper, stepMarks, markRange} from "./stepper.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
+const pointAt = info.textContent;  // what the panel says while no token is pointed at
 const examples = $("example");
 const sizeNote = $("size");
 const status = $("status");
@@ -161,6 +162,7 @@ async function rescan() {
         rulesPane.count(scan);
         stepper.reset();
         link.caretMoved(editor);
+        if (link.current < 0) info.textContent = pointAt;  // the token explained is gone
       }
       document.body.dataset.scanned = String(version);  // for tests: the panes show this version
     }
@@ -193,10 +195,10 @@ $("link").addEventListener("click", async () => {
     ` in the address bar (${location.href.length} characters).`;
 });
 
-async function fromFragment(event) {
+async function fromFragment() {
   const bytes = await programOfFragment(location.hash);
   if (!bytes) return false;
-  replaceProgram(editor, bytes, {undoable: event !== undefined});
+  replaceProgram(editor, bytes);
   fromLink = true;
   examples.value = "";
   return true;
@@ -260,12 +262,12 @@ for (const kind of KINDS) {
 }
 
 // The program: a link's, else the one kept in this browser, else an example.
+// A link's comes after the kept one in the history: one undo brings that back.
 (async () => {
-  if (!(await fromFragment())) {
-    const kept = savedProgram();
-    examples.value = kept ? "" : "hello.lol";
-    const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
-    replaceProgram(editor, kept || hello(), {undoable: false});
-  }
+  const kept = savedProgram();
+  examples.value = kept ? "" : "hello.lol";
+  const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
+  replaceProgram(editor, kept || hello(), {undoable: false});
+  await fromFragment();
   rescan();
 })();

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The narration pane: a read-only CodeMirror view of the bytes that the
 // scanner wrote, one character per byte, with the editor's byte marks. The
-// cursor moves in it (for the keyboard), the text does not change by hand.
+// cursor moves in it (for the keyboard), the text does not change by hand;
+// copying gives the bytes as text, as in the editor.
 import {EditorState} from "@codemirror/state";
 import {EditorView, keymap} from "@codemirror/view";
 import {defaultKeymap} from "@codemirror/commands";
-import {byteMarks, paneTheme, wrapping, lineSeparator} from "./editor.js";
+import {byteMarks, copyBytes, paneTheme, wrapping, lineSeparator} from "./editor.js";
 import {textOfBytes} from "./bytes.js";
 
 const shownBytes = new WeakMap();  // view -> the output it shows
@@ -15,7 +16,7 @@ export function createNarration(parent, {label, extensions = []}) {
     parent,
     state: EditorState.create({
       extensions: [
-        lineSeparator, EditorState.readOnly.of(true), byteMarks, paneTheme, wrapping.of([]),
+        lineSeparator, EditorState.readOnly.of(true), byteMarks, copyBytes, paneTheme, wrapping.of([]),
         keymap.of(defaultKeymap),
         EditorView.contentAttributes.of({"aria-label": label, tabindex: "0"}),
         ...extensions,

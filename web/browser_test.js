@@ -799,7 +799,7 @@ async function main() {
     await waitForSaid("word", "String Literals v");
     await page.$eval("#narration .cm-scroller", (el) => { el.scrollTop = el.scrollHeight * 0.6; });
     const farDown = await pointAtReport("Declare a Variable");
-    await waitForSaid("keyword phrase", "longer than the word I", "one row of the rule file");
+    await waitForSaid("Rule 8, the phrase I HAS A", "Declare a Variable", "rule 35 [a-zA-Z]+: 1 byte");
     await page.waitForFunction((t) => {
       const token = document.querySelector(`#drop [data-t="${t}"]`);
       const scroller = document.querySelector("#drop .cm-scroller"), pane = scroller.getBoundingClientRect();

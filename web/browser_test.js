@@ -324,6 +324,8 @@ async function main() {
        ["rule 34 stands before rule 35", "the scan ends here"]],
       ["HAI exit more", 7, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
        ["bytes 4 to 7", "the 5 bytes after it are never read"]],
+      ["exit5", 0, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+       ["the 1 byte after it is never read"]],
       ["IM IN YR x", 0, [[20, 8], [35, 2], [37, 1]], ["20 won wins, 8 bytes", "35 matched 2 bytes", "37 matched 1 byte"],
        ["Rule 20, the phrase IM IN YR (keyword phrase): IM IN YR, bytes 0 to 7"]],
       ["OBTW a\0b TLDR\nTLDR\n", 0, [[3, 14], [35, 4], [37, 1]], ["3 won wins, 14 bytes", "35 matched 4 bytes", "37 matched 1 byte"],

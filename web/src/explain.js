@@ -144,9 +144,10 @@ function reading(answer, input) {
 export function describe(answer, {input, output, report}) {
   const {start, length, rank, candidates} = answer;
   const rule = ruleOf(rank);
+  const unread = input.length - start - 4;
   const what = rank === EXIT
     ? `prints nothing: the scan ends here` +
-      (input.length > start + 4 ? `, and the ${bytes(input.length - start - 4)} after it are never read` : "")
+      (unread > 0 ? `, and the ${bytes(unread)} after it ${unread === 1 ? "is" : "are"} never read` : "")
     : report && report.length ? `prints ${shown(output, report.start, report.start + report.length)}` : "prints nothing";
   const html = [];
   // The rule's name, its pattern where the name does not already say it (a

@@ -295,6 +295,9 @@ async function main() {
       return {
         start: Number(info.dataset.start), rank: Number(info.dataset.rank), text: info.textContent,
         listed: [...info.querySelectorAll("li[data-rank]")].map((li) => [Number(li.dataset.rank), Number(li.dataset.length)]),
+        // The ranks as one reads the list: by line, then from the left.
+        read: [...info.querySelectorAll("li[data-rank]")].map((li) => ({rank: Number(li.dataset.rank), box: li.getBoundingClientRect()}))
+          .sort((a, b) => Math.round(a.box.top - b.box.top) || a.box.left - b.box.left).map((li) => li.rank),
         rows: [...document.querySelectorAll("#rules tr[data-rank]")].filter((r) => r.dataset.state)
           .map((r) => `${r.dataset.rank} ${r.dataset.state} ${r.querySelector(".here").textContent}`),
       };
@@ -346,6 +349,7 @@ async function main() {
       }
       assert.deepEqual(got.listed, listed, `${where}: the rules listed`);
       assert.deepEqual(got.rows, rows, `${where}: the rule table's marks`);
+      assert.deepEqual(got.read, listed.map(([rank]) => rank), `${where}: the rules read in rank order`);
       for (const part of says) assert.ok(got.text.includes(part), `${where}: the panel says ${JSON.stringify(got.text)}, not ${part}`);
       assert.doesNotMatch(got.text, /\b1 bytes|one row|rule file/, `${where}: no word of the rule file's rows`);
       assert.doesNotMatch(got.text, /\b(\w[\w ?]*) \1\b/, `${where}: no words said twice over`);

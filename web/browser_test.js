@@ -295,6 +295,9 @@ async function main() {
       return {
         start: Number(info.dataset.start), rank: Number(info.dataset.rank), text: info.textContent,
         listed: [...info.querySelectorAll("li[data-rank]")].map((li) => [Number(li.dataset.rank), Number(li.dataset.length)]),
+        // The ranks as one reads the list: by line, then from the left.
+        read: [...info.querySelectorAll("li[data-rank]")].map((li) => ({rank: Number(li.dataset.rank), box: li.getBoundingClientRect()}))
+          .sort((a, b) => Math.round(a.box.top - b.box.top) || a.box.left - b.box.left).map((li) => li.rank),
         rows: [...document.querySelectorAll("#rules tr[data-rank]")].filter((r) => r.dataset.state)
           .map((r) => `${r.dataset.rank} ${r.dataset.state} ${r.querySelector(".here").textContent}`),
       };
@@ -324,6 +327,10 @@ async function main() {
        ["rule 34 stands before rule 35", "the scan ends here"]],
       ["HAI exit more", 7, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
        ["bytes 4 to 7", "the 5 bytes after it are never read"]],
+      ["exit5", 0, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+       ["the 1 byte after it is never read"]],
+      ["IM IN YR x", 0, [[20, 8], [35, 2], [37, 1]], ["20 won wins, 8 bytes", "35 matched 2 bytes", "37 matched 1 byte"],
+       ["Rule 20, the phrase IM IN YR (keyword phrase): IM IN YR, bytes 0 to 7"]],
       ["OBTW a\0b TLDR\nTLDR\n", 0, [[3, 14], [35, 4], [37, 1]], ["3 won wins, 14 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
        ["ends a block comment at its first terminator", "would take the longest match, 19 bytes", "lolex prints it whole"]],
     ];
@@ -342,8 +349,10 @@ async function main() {
       }
       assert.deepEqual(got.listed, listed, `${where}: the rules listed`);
       assert.deepEqual(got.rows, rows, `${where}: the rule table's marks`);
+      assert.deepEqual(got.read, listed.map(([rank]) => rank), `${where}: the rules read in rank order`);
       for (const part of says) assert.ok(got.text.includes(part), `${where}: the panel says ${JSON.stringify(got.text)}, not ${part}`);
       assert.doesNotMatch(got.text, /\b1 bytes|one row|rule file/, `${where}: no word of the rule file's rows`);
+      assert.doesNotMatch(got.text, /\b(\w[\w ?]*) \1\b/, `${where}: no words said twice over`);
       count("matches shown with their rules");
     }
     // After exit: no token.

@@ -144,14 +144,17 @@ function reading(answer, input) {
 export function describe(answer, {input, output, report}) {
   const {start, length, rank, candidates} = answer;
   const rule = ruleOf(rank);
+  const unread = input.length - start - 4;
   const what = rank === EXIT
     ? `prints nothing: the scan ends here` +
-      (input.length > start + 4 ? `, and the ${bytes(input.length - start - 4)} after it are never read` : "")
+      (unread > 0 ? `, and the ${bytes(unread)} after it ${unread === 1 ? "is" : "are"} never read` : "")
     : report && report.length ? `prints ${shown(output, report.start, report.start + report.length)}` : "prints nothing";
   const html = [];
-  // The rule's name, its pattern, and the kind of token that it makes (the
-  // legend's name for the token's colour).
-  html.push(`<p><span class="rule">Rule ${rank}, ${escapeHtml(rule.name)}</span> ${pattern(rank)} (${rule.kind}): ` +
+  // The rule's name, its pattern where the name does not already say it (a
+  // phrase's name is its text, as is exit's), and the kind of token that it
+  // makes (the legend's name for the token's colour).
+  const own = rule.name.includes(rule.pattern) ? "" : ` ${pattern(rank)}`;
+  html.push(`<p><span class="rule">Rule ${rank}, ${escapeHtml(rule.name)}</span>${own} (${rule.kind}): ` +
     `${shown(input, start, start + length)}, ${at(start, length)}; it ${what}.</p>`);
   html.push(`<p>Every rule that matches at byte ${start}:</p><ul class="candidates">` +
     candidates.map((c) => `<li${c.rank === rank ? ' class="won"' : ""} data-rank="${c.rank}" data-length="${c.length}">` +

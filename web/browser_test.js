@@ -713,6 +713,15 @@ async function main() {
     assert.ok((await keptInput()).equals(mine), "undo after opening a link: the program kept");
     await keeps.close();
     count("link checks");
+    // A link cut short: the page says so, and the program kept stays.
+    const cut = await browser.newPage();
+    await cut.goto(address.slice(0, address.length - 40));
+    await cut.waitForSelector("body[data-scanned]");
+    await cut.waitForFunction(() => document.getElementById("status").textContent.includes("cannot be read"), {timeout: 5000})
+      .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#status", (e) => e.textContent))}`));
+    assert.ok(Buffer.from(await cut.evaluate(() => Array.from(window.lolex.input()))).equals(mine), "a link cut short: the program kept");
+    await cut.close();
+    count("link checks");
 
     // ---- Two panes, one program ----
     const known = Buffer.from(typed);

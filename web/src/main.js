@@ -8,7 +8,7 @@ import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, FIELDS} from "./scanner.js";
 import {KINDS, linkExtension, linkPanes, editorSide, narrationSide, tokenIndexAt} from "./link.js";
-import {savedProgram, saveProgram, linkFragment, programOfFragment} from "./storage.js";
+import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
 import {describe, bytes} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
@@ -196,7 +196,15 @@ $("link").addEventListener("click", async () => {
 });
 
 async function fromFragment() {
-  const bytes = await programOfFragment(location.hash);
+  let bytes;
+  try {
+    bytes = await programOfFragment(location.hash);
+  } catch (e) {
+    if (!(e instanceof DamagedLink)) throw e;
+    status.textContent = "This link's program cannot be read: the address was cut short or changed. " +
+      "The editor keeps the program it had.";
+    return false;
+  }
   if (!bytes) return false;
   replaceProgram(editor, bytes);
   fromLink = true;

@@ -40,14 +40,18 @@ export async function linkFragment(bytes) {
   return LINK + toBase64url(await through(bytes, new CompressionStream("deflate-raw")));
 }
 
-// The program of a link's fragment, or null where `hash` is none.
+// A link whose program cannot be read: cut short, or changed by hand.
+export class DamagedLink extends Error {}
+
+// The program of a link's fragment, or null where `hash` holds no link;
+// throws a DamagedLink where it holds one that cannot be read.
 export async function programOfFragment(hash) {
   if (!hash.startsWith(LINK)) return null;
   const packed = fromBase64url(hash.slice(LINK.length));
-  if (!packed) return null;
+  if (!packed) throw new DamagedLink("the link is not base64url");
   try {
     return await through(packed, new DecompressionStream("deflate-raw"));
   } catch {
-    return null;  // a link cut short or changed by hand
+    throw new DamagedLink("the link's program does not decompress");
   }
 }

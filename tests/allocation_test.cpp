@@ -113,18 +113,28 @@ TEST(AllocationFailure, EachAllocationFailsCleanly) {
     }
 }
 
+// What the failing-allocator build reports at exit with
+// LOLEX_REPORT_ALLOCATIONS set: the number of allocations and the size of
+// the largest; a count of -1 without a report.
+struct Allocations {
+    long count = -1;
+    unsigned long largest = 0;
+};
+
+Allocations reported(const std::string& err) {
+    Allocations a;
+    const std::size_t at = err.find("allocations: ");
+    if (at == std::string::npos || std::sscanf(err.c_str() + at, "allocations: %ld, largest: %lu", &a.count, &a.largest) != 2)
+        a.count = -1;
+    return a;
+}
+
 // The number of allocations that the failing-allocator build makes for
-// `how`, found as the first failure that changes nothing, less one; `most`
-// + 1 when there are more than `most`.
-int allocations_made(Options how, int most) {
+// `how`, as it reports them.
+long allocations_made(Options how) {
     how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
-    const Result unfailed = run(how);
-    for (int n = 1; n <= most; ++n) {
-        how.env = {"LOLEX_FAIL_ALLOCATION=" + std::to_string(n)};
-        const Result r = run(how);
-        if (r.out == unfailed.out && r.err == unfailed.err && r.status == unfailed.status) return n - 1;
-    }
-    return most + 1;
+    how.env = {"LOLEX_REPORT_ALLOCATIONS=1"};
+    return reported(run(how).err).count;
 }
 
 // The marks of hidden NULs cover the bytes in the scanner's buffer, not all
@@ -141,25 +151,10 @@ TEST(AllocationFailure, NulMarksTakeNoMoreMemoryForALongerInput) {
     few.input = lines(1000);
     many.input = lines(100000);
     few.in = many.in = Stdin::file;
-    const int for_few = allocations_made(few, 100);
+    const long for_few = allocations_made(few);
+    ASSERT_GT(for_few, 0);
     ASSERT_LE(for_few, 100);
-    EXPECT_EQ(allocations_made(many, for_few + 1), for_few);
-}
-
-// What the failing-allocator build reports at exit with
-// LOLEX_REPORT_ALLOCATIONS set: the number of allocations and the size of
-// the largest; a count of -1 without a report.
-struct Allocations {
-    long count = -1;
-    unsigned long largest = 0;
-};
-
-Allocations reported(const std::string& err) {
-    Allocations a;
-    const std::size_t at = err.find("allocations: ");
-    if (at == std::string::npos || std::sscanf(err.c_str() + at, "allocations: %ld, largest: %lu", &a.count, &a.largest) != 2)
-        a.count = -1;
-    return a;
+    EXPECT_EQ(allocations_made(many), for_few);
 }
 
 #ifndef _WIN32

@@ -24,7 +24,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -524,31 +523,16 @@ std::string take_ready(int fd) {
 }
 
 // Runs lolex with the descriptor `in` as its standard input and `out` as
-// its standard output; `r.out` is left empty. An alarm, which outlives
-// exec, ends a lolex that has not ended after ten seconds.
+// its standard output; `r.out` is left empty. An alarm ends a lolex that
+// has not ended after ten seconds.
 Result run_wired(int in, int out) {
-    int err[2];
-    if (::pipe2(err, O_CLOEXEC) != 0) return {};
-    const std::string path = binary_path();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err[1], 2);
-        ::alarm(10);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(err[1]);
-    Result r;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(err[0], chunk, sizeof chunk)) > 0;) r.err.append(chunk, static_cast<std::size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return r;
+    Options how;
+    how.in = Stdin::descriptor;
+    how.in_descriptor = in;
+    how.out = Stdout::descriptor;
+    how.out_descriptor = out;
+    how.alarm_seconds = 10;
+    return run(how);
 }
 
 // One pipe, or one FIFO, as both standard input and standard output: lolex
@@ -603,11 +587,7 @@ TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        std::string narration;
-        char chunk[4096];
-        for (ssize_t n; (n = ::read(s[1], chunk, sizeof chunk)) > 0;)
-            narration.append(chunk, static_cast<std::size_t>(n));
-        EXPECT_EQ(narration, prompt + "Program started\n");
+        EXPECT_EQ(take_ready(s[1]), prompt + "Program started\n");
         ::close(s[1]);
     }
 }

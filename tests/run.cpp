@@ -132,6 +132,7 @@ Result run(const Options& how) {
             case Stdin::file:
             case Stdin::directory: ::dup2(in_fd, 0); break;
             case Stdin::closed: ::close(0); break;
+            case Stdin::descriptor: ::dup2(how.in_descriptor, 0); break;
         }
         switch (how.out) {
             case Stdout::pipe:
@@ -139,6 +140,7 @@ Result run(const Options& how) {
             case Stdout::dev_full: ::dup2(full_fd, 1); break;
             case Stdout::input_file: ::dup2(in_fd, 1); break;
             case Stdout::closed: ::close(1); break;
+            case Stdout::descriptor: ::dup2(how.out_descriptor, 1); break;
         }
         ::dup2(err_pipe[1], 2);
         if (how.non_blocking) {
@@ -153,6 +155,7 @@ Result run(const Options& how) {
         rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
         ::signal(SIGPIPE, how.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        if (how.alarm_seconds > 0) ::alarm(how.alarm_seconds);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

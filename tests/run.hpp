@@ -11,11 +11,14 @@
 
 namespace lolex_test {
 
-enum class Stdin { pipe, file, directory, closed };
+enum class Stdin { pipe, file, directory, closed,
+                   descriptor,  // how.in_descriptor, which the test made (POSIX)
+};
 enum class Stdout {
     pipe, dev_full, closed, pipe_closed_early,
     input_file,  // the file of Stdin::file: on POSIX its descriptor, on Windows
                  // the file opened again to append to it
+    descriptor,  // how.out_descriptor, which the test made (POSIX); out stays empty
 };
 
 struct Options {
@@ -36,6 +39,10 @@ struct Options {
     std::function<void(pid_t)> while_running;  // runs in a thread beside the child
     std::function<void(pid_t)> before_reading_out;  // runs before each read of standard output
     std::function<void(pid_t)> before_writing_in;   // runs before each write of input to the pipe
+    int in_descriptor = -1;            // with Stdin::descriptor
+    int out_descriptor = -1;           // with Stdout::descriptor
+    unsigned alarm_seconds = 0;        // > 0: an alarm, which outlives exec, ends a
+                                       // child still running after this long
     bool out_full = false;             // standard output a pipe left non-blocking and
                                        // filled with '#' until it took no more, before
                                        // the child starts; the '#' come first in out

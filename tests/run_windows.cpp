@@ -135,6 +135,7 @@ Result run(const Options& how) {
             start.hStdInput = in_file.h;
             break;
         case Stdin::closed: start.hStdInput = nullptr; break;
+        case Stdin::descriptor: throw std::runtime_error("descriptors that a test made are given on POSIX only");
     }
     switch (how.out) {
         case Stdout::pipe:
@@ -150,6 +151,7 @@ Result run(const Options& how) {
             start.hStdOutput = out_file.h;
             break;
         case Stdout::dev_full: throw std::runtime_error("Windows has no device that is always full");
+        case Stdout::descriptor: throw std::runtime_error("descriptors that a test made are given on POSIX only");
     }
 
     const std::string path = how.binary.empty() ? binary_path() : how.binary;

@@ -11,7 +11,8 @@ import {FIELDS, RULES} from "./scanner.js";
 
 // The rules shown in the legend, in the README's order.
 export const KINDS = RULES.slice(0, 8);
-const kindClass = (rule) => "tk-" + RULES[rule].replace(/ /g, "-");
+// The class of a token of rule `kind` (a name of KINDS), in the legend too.
+export const kindClass = (kind) => "tk-" + kind.replace(/ /g, "-");
 
 // Token i's range in a pane: the program's bytes (side 0) or the
 // narration's (side 3, the report).
@@ -83,7 +84,7 @@ function colours(side) {
             if (i === current) builder.add(start, start, emptyReport);
             continue;
           }
-          const cls = kindClass(fields[i * FIELDS + 2]) + (i === current ? " on" : "");
+          const cls = kindClass(RULES[fields[i * FIELDS + 2]]) + (i === current ? " on" : "");
           builder.add(start, start + length, Decoration.mark({class: "tk " + cls, attributes: {"data-t": String(i)}}));
         }
       }

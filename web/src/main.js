@@ -6,12 +6,13 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, FIELDS} from "./scanner.js";
-import {KINDS, linkExtension, linkPanes, editorSide, narrationSide, tokenIndexAt} from "./link.js";
+import {scanFields, installApi, explain, tokenAt} from "./scanner.js";
+import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide, tokenIndexAt} from "./link.js";
 import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
 import {describe, bytes} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
+import {EXIT} from "./table.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -79,9 +80,7 @@ const rulesPane = createRulesPane($("rules"), {
 
 // The narration that token i printed, or null.
 function reportOf(i) {
-  if (i < 0) return null;
-  const f = i * FIELDS;
-  return {start: scan.fields[f + 3], length: scan.fields[f + 4]};
+  return i < 0 ? null : tokenAt(scan.fields, i).report;
 }
 
 // Shows the match that holds byte `offset` (or a step's): its explanation
@@ -106,7 +105,7 @@ async function teach(offset, step = null) {
     html = `<p class="step">${step.counted ? `Match ${step.number} of the scan` : "A match of the scan"}, at byte ` +
       `${answer.start} (line ${line.number}, column ${answer.start - line.from + 1}).</p>` + html;
     if (step.last)
-      html += `<p class="step">The scan is over: ${answer.rank === 34 ? "exit ended it" : "the input ends here"}, ` +
+      html += `<p class="step">The scan is over: ${answer.rank === EXIT ? "exit ended it" : "the input ends here"}, ` +
         `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
   }
   info.innerHTML = html;
@@ -120,7 +119,6 @@ const stepper = createStepper($("stepper"), {
   none: (offset) => teach(offset),
   show(step) {
     const stepping = step && scan;
-    document.body.dataset.stepping = stepping ? "yes" : "";
     if (!stepping) {
       markRange(editor, "cm-read", 0, 0);
       markRange(narration, "cm-unwritten", 0, 0);
@@ -264,7 +262,7 @@ $("wrap").addEventListener("change", (event) => {
 const legend = $("kinds");
 for (const kind of KINDS) {
   const item = document.createElement("li");
-  item.className = "tk tk-" + kind.replace(/ /g, "-");
+  item.className = "tk " + kindClass(kind);
   item.textContent = kind;
   legend.append(item);
 }

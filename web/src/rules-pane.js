@@ -12,8 +12,7 @@
 //     show(answer) marks lolex.explain's answer (or clears, for null): a
 //     rule that matched shows its length, one that tried and failed (as the
 //     explanation tells) the number of bytes it matched before it failed.
-//   ranksOf(scan) -> [{start, length, rank}] of every match of the table, in
-//     order, or nextToken(scan, rank, after) -> the first match of rule
+//   nextToken(scan, rank, after) -> the first match of rule
 //     `rank` that starts after byte `after` (from the start again when there
 //     is none), or null.
 import {FIELDS, RULES} from "./scanner.js";

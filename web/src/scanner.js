@@ -8,7 +8,6 @@ export const RULES = ["dropped blank", "line comment", "block comment", "keyword
 // int32 per token, see web/entry.cpp: start, length, rule, report start,
 // report length, the match's start, the length it kept, the length it matched.
 export const FIELDS = 8;
-export const PROMPT = new TextEncoder().encode("Enter String: \n");
 
 // A page opened from file:// may not start a worker from a file: the worker
 // starts from the text of lolexWorker (lolex-worker.js).

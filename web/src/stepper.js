@@ -9,7 +9,7 @@
 // Interface:
 //   stepMarks: the editor's and the narration's extension for the marks.
 //   createStepper(controls, {explain(offset), caret(), length(), show(step), none(offset)})
-//     -> {reset(), forward(), back(), fromStart(), fromCaret(), get step}
+//     -> {reset(), forward(), back(), fromStart(), fromCaret()}
 //     explain(offset) is lolex.explain on the program that the panes show;
 //     show(step) gets {answer, number, counted, last} or null (stopped):
 //     `number` counts the steps from where stepping began, which is the
@@ -86,7 +86,6 @@ export function createStepper(controls, {explain, caret, length, show, none}) {
     }),
     back: () => then(() => (step && step.answer.start > 0
       ? at(step.answer.start - 1, step.number - 1, step.counted) : undefined)),
-    get step() { return step; },
   };
 
   const actions = {start: api.fromStart, caret: api.fromCaret, back: api.back, forward: api.forward};

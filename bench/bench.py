@@ -55,7 +55,9 @@ EXPLAIN = "explain"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    every = list(KINDS) + [PASTE, WEB, PAGE, EXPLAIN]
+    # The kinds that are no generated file: each its own measurement.
+    measures = {PASTE: paste, WEB: web, PAGE: page, EXPLAIN: explain}
+    every = list(KINDS) + list(measures)
     parser.add_argument("kinds", nargs="*",
                         help="kinds of input (default: all but web, page and explain): " + ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
@@ -118,11 +120,11 @@ def main():
             parser.error("unknown kind: " + kind)
     args.size = args.bytes / MIB if args.bytes else args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
-    file_kinds = [k for k in kinds if k not in (PASTE, WEB, PAGE, EXPLAIN)]
+    file_kinds = [k for k in kinds if k in KINDS]
     if file_kinds:
         table(file_kinds, args)
     printed = bool(file_kinds)
-    for kind, measure in ((PASTE, paste), (WEB, web), (PAGE, page), (EXPLAIN, explain)):
+    for kind, measure in measures.items():
         if kind in kinds:
             if printed:
                 print()

@@ -17,8 +17,9 @@ namespace lolex_test {
 namespace {
 
 void expect_winners_agree(const std::string& input) {
+    const std::vector<reference::Token> all = reference::tokens(input);
     std::size_t at = 0;
-    for (const reference::Token& t : reference::tokens(input)) {
+    for (const reference::Token& t : all) {
         ASSERT_EQ(t.start, at) << "the tokens follow one another";
         const std::vector<reference::Candidate> list = reference::candidates(input, t.start);
         ASSERT_FALSE(list.empty());
@@ -31,7 +32,6 @@ void expect_winners_agree(const std::string& input) {
         EXPECT_EQ(best, (reference::Candidate{t.rank, t.length})) << "the winner at " << t.start;
         at += t.length;
     }
-    const auto all = reference::tokens(input);
     if (all.empty() || all.back().rank != 34) {
         EXPECT_EQ(at, input.size()) << "the tokens cover the input";
     }

@@ -14,7 +14,7 @@
 //     timing, which reports tasks of 50 ms and more; 0 when there was none)
 //     while typing 40 keys at 10 a second; `tokens`: the program's tokens.
 //   --mode explain: window.lolex.explain(input, 0). `first`: with the page's
-//     scan of the input, which the worker keeps (the input is put in again
+//     scan of the input, which the page keeps (the input is put in again
 //     between runs, after another); `again`: the scan kept, the teaching
 //     table's scanner alone; and the match's length.
 "use strict";
@@ -58,7 +58,7 @@ async function explain(page, file) {
     let length = 0;
     const other = new TextEncoder().encode("HAI");
     for (let i = 0; i <= runs; i++) {
-      await window.lolex.explain(other, 0);  // the worker forgets the input's scan
+      await window.lolex.explain(other, 0);  // the page forgets the input's scan
       let start = performance.now();
       await window.lolex.explain(window.benchInput, 0);
       const took = (performance.now() - start) / 1000;

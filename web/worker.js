@@ -3,9 +3,9 @@
 // module, so that the page never waits for it. Messages in: {id, op, input}
 // with op "narrate" or "tokens"; out: {id, output, tokens} or {id, error}.
 // The input's bytes are handed over as they are and the narration comes
-// back as bytes. {id, op: "explain", input, offset} asks which rules of the
-// README's table match at the token that holds byte `offset`; out:
-// {id, explanation} (see explain() below).
+// back as bytes. {id, op: "explain", input, start} asks which rules of the
+// README's table match at byte `start`; out: {id, explanation} (see
+// explain() below).
 const ready = createLolexModule({
   print: () => {},
   printErr: (text) => { errors.push(text); },
@@ -35,53 +35,18 @@ function narrate(module, input, record) {
   }
 }
 
-// The tokens of the last input scanned with them, for explain(): a teacher
-// asks of one program many times.
-let last = null;
-
-function sameBytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
-function tokensOf(module, input) {
-  if (!last || !sameBytes(last.input, input)) last = {input, tokens: narrate(module, input, true).tokens};
-  return last.tokens;
-}
-
-// The page's rules (web/entry.cpp) that are one rule of the README's table.
-const BLANK = 0, EXIT = 4;
 const RANKS = 37;
 
-// The token of the README's table that holds byte `offset`: one of the
-// program's scan (a run of blanks is a token for each blank, and `exit` is
-// its four letters), and every rule that matches where it starts, by the
-// teaching table's scanner (web/rules.l):
-//   {start, length, rank, candidates: [{rank, length}] in rank order,
+// Every rule of the README's table that matches at byte `start` of `input`,
+// by the teaching table's scanner (web/rules.l):
+//   {rank: the winner's,
+//    candidates: [{rank, length}] in rank order,
 //    read: the bytes from start that the scanner looked at to decide (one
 //      more than there are when it read to the end of the input),
 //    tried: [{rank, length}], how far a rule that matches no text got,
 //    plain: for a block comment, the length that a plain flex build's rule
 //      would match (to the last terminator), or -1 where it is the same}
-// or null where no token holds the byte: past the end, or after `exit`.
-function explain(module, input, offset) {
-  const fields = tokensOf(module, input);
-  let lo = 0, hi = fields.length / fieldsPerToken - 1, found = -1;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1, f = mid * fieldsPerToken;
-    if (offset < fields[f]) hi = mid - 1;
-    else if (offset >= fields[f] + fields[f + 1]) lo = mid + 1;
-    else { found = f; break; }
-  }
-  if (found < 0) return null;
-  const rule = fields[found + 2];
-  let start = fields[found], length = fields[found + 1];
-  if (rule === BLANK) { start = offset; length = 1; }
-  if (rule === EXIT) {
-    if (offset >= start + 4) return null;
-    length = 4;
-  }
+function explain(module, input, start) {
   const at = module._malloc(Math.max(input.length, 1));
   try {
     module.HEAPU8.set(input, at);
@@ -92,7 +57,7 @@ function explain(module, input, offset) {
       if (a[2 + rank]) candidates.push({rank, length: a[2 + rank]});
       if (a[2 + RANKS + rank]) tried.push({rank, length: a[2 + RANKS + rank]});
     }
-    return {start, length, rank: a[0], candidates, read: a[1], tried, plain: a[2]};
+    return {rank: a[0], candidates, read: a[1], tried, plain: a[2]};
   } finally {
     module._free(at);
   }
@@ -103,11 +68,10 @@ self.onmessage = async (event) => {
   const module = await ready;
   try {
     if (op === "explain") {
-      self.postMessage({id, explanation: explain(module, input, event.data.offset)});
+      self.postMessage({id, explanation: explain(module, input, event.data.start)});
       return;
     }
     const {output, tokens} = narrate(module, input, op === "tokens");
-    if (op === "tokens") last = {input, tokens: tokens.slice()};
     const transfer = [output.buffer];
     if (tokens) transfer.push(tokens.buffer);
     self.postMessage({id, output, tokens}, transfer);

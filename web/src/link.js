@@ -7,34 +7,12 @@
 // part of each pane only, so a pane of any size costs the same.
 import {StateEffect, StateField, EditorSelection, RangeSetBuilder} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, WidgetType} from "@codemirror/view";
-import {FIELDS, RULES} from "./scanner.js";
+import {FIELDS, RULES, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt} from "./scanner.js";
 
 // The rules shown in the legend, in the README's order.
 export const KINDS = RULES.slice(0, 8);
 // The class of a token of rule `kind` (a name of KINDS), in the legend too.
 export const kindClass = (kind) => "tk-" + kind.replace(/ /g, "-");
-
-// Token i's range in a pane: the program's bytes (side 0) or the
-// narration's (side 3, the report).
-const fromOf = (fields, side, i) => fields[i * FIELDS + side];
-const lengthOf = (fields, side, i) => fields[i * FIELDS + side + 1];
-const count = (fields) => (fields ? fields.length / FIELDS : 0);
-
-// The first token whose range ends after `pos` (or `count`).
-function firstEndingAfter(fields, side, pos) {
-  let lo = 0, hi = count(fields);
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (fromOf(fields, side, mid) + lengthOf(fields, side, mid) <= pos) lo = mid + 1; else hi = mid;
-  }
-  return lo;
-}
-
-// The token whose range holds `pos`, or -1.
-export function tokenIndexAt(fields, side, pos) {
-  const i = firstEndingAfter(fields, side, pos);
-  return i < count(fields) && fromOf(fields, side, i) <= pos ? i : -1;
-}
 
 const setTokens = StateEffect.define();   // the fields of the scan that this pane shows, or null
 const setCurrent = StateEffect.define();  // the token pointed at, or -1
@@ -77,7 +55,7 @@ function colours(side) {
       const builder = new RangeSetBuilder();
       if (!fresh || !fields) return builder.finish();
       for (const {from, to} of view.visibleRanges) {
-        for (let i = firstEndingAfter(fields, side, from); i < count(fields); i++) {
+        for (let i = firstEndingAfter(fields, side, from); i < tokenCount(fields); i++) {
           const start = fromOf(fields, side, i), length = lengthOf(fields, side, i);
           if (start >= to) break;
           if (length === 0) {

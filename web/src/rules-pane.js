@@ -15,7 +15,7 @@
 //   nextToken(scan, rank, after) -> the first match of rule
 //     `rank` that starts after byte `after` (from the start again when there
 //     is none), or null.
-import {FIELDS, RULES} from "./scanner.js";
+import {FIELDS, RULES, tokenCount} from "./scanner.js";
 import {TABLE, phraseRankAt, EXIT, LAST} from "./table.js";
 import {bytes, failed} from "./explain.js";
 
@@ -40,11 +40,10 @@ function matchesOf(scan, i, on) {
   }
 }
 
-const tokenCount = (scan) => (scan && scan.fields ? scan.fields.length / FIELDS : 0);
 
 export function nextToken(scan, rank, after) {
   let first = null, next = null;
-  for (let i = 0; i < tokenCount(scan) && !next; i++) {
+  for (let i = 0; i < tokenCount(scan && scan.fields) && !next; i++) {
     matchesOf(scan, i, (start, length, r) => {
       if (r !== rank) return;
       if (!first) first = {start, length};

@@ -31,15 +31,63 @@ function ask(op, input, more = {}) {
   });
 }
 
-// The token of the README's table that holds byte `offset` of `input`, and
-// every rule that matches where it starts: {start, length, rank,
-// candidates: [{rank, length}], read, tried, plain}, or null (see worker.js).
-export function explain(input, offset) {
-  return ask("explain", input, {offset}).then((r) => r.explanation);
+// Token i's range in a pane: the program's bytes (side 0) or the
+// narration's (side 3, the report).
+export const fromOf = (fields, side, i) => fields[i * FIELDS + side];
+export const lengthOf = (fields, side, i) => fields[i * FIELDS + side + 1];
+export const tokenCount = (fields) => (fields ? fields.length / FIELDS : 0);
+
+// The first token whose range ends after `pos` (or their count).
+export function firstEndingAfter(fields, side, pos) {
+  let lo = 0, hi = tokenCount(fields);
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (fromOf(fields, side, mid) + lengthOf(fields, side, mid) <= pos) lo = mid + 1; else hi = mid;
+  }
+  return lo;
 }
 
+// The token whose range holds `pos`, or -1.
+export function tokenIndexAt(fields, side, pos) {
+  const i = firstEndingAfter(fields, side, pos);
+  return i < tokenCount(fields) && fromOf(fields, side, i) <= pos ? i : -1;
+}
+
+// The scan that explain() reads its tokens from: the last one asked for.
+let lastScan = null;
+
 // The narration of `input`, and its tokens as FIELDS int32 each, from one scan.
-export function scanFields(input) { return ask("tokens", input); }
+export async function scanFields(input) {
+  const r = await ask("tokens", input);
+  lastScan = {input, fields: r.fields};
+  return r;
+}
+
+const BLANK = RULES.indexOf("dropped blank"), EXIT = RULES.indexOf("exit");
+
+// The match of the README's table that holds byte `offset`, in a scan's
+// tokens: a run of blanks is a match for each blank, and `exit` is its
+// four letters; null past the end, or after `exit`.
+function matchAt(fields, offset) {
+  const i = tokenIndexAt(fields, 0, offset);
+  if (i < 0) return null;
+  const f = i * FIELDS, rule = fields[f + 2];
+  if (rule === BLANK) return {start: offset, length: 1};
+  if (rule === EXIT) return offset < fields[f] + 4 ? {start: fields[f], length: 4} : null;
+  return {start: fields[f], length: fields[f + 1]};
+}
+
+// The match of the README's table that holds byte `offset` of `input`, and
+// every rule that matches where it starts: {start, length, rank,
+// candidates: [{rank, length}], read, tried, plain} (see worker.js), or
+// null where no match holds the byte.
+export async function explain(input, offset) {
+  const fields = lastScan && lastScan.input === input ? lastScan.fields : (await scanFields(input)).fields;
+  const match = matchAt(fields, offset);
+  if (!match) return null;
+  const r = await ask("explain", input, {start: match.start});
+  return {...match, ...r.explanation};
+}
 
 // Token `i` of `fields` as an object.
 export function tokenAt(fields, i) {

@@ -29,7 +29,7 @@ for (let b = 0; b < 256; b++) markDecorations[b] = Decoration.replace({widget: n
 const marker = new MatchDecorator({regexp: MARKED, decoration: (m) => markDecorations[m[0].charCodeAt(0)]});
 
 // Only the visible part of the text is searched (MatchDecorator).
-export const byteMarks = ViewPlugin.fromClass(class {
+const byteMarks = ViewPlugin.fromClass(class {
   constructor(view) { this.decorations = marker.createDeco(view); }
   update(update) { this.decorations = marker.updateDeco(update, this.decorations); }
 }, {
@@ -38,7 +38,7 @@ export const byteMarks = ViewPlugin.fromClass(class {
 });
 
 // The colours of the page (page.css's variables), light or dark.
-export const paneTheme = EditorView.theme({
+const paneTheme = EditorView.theme({
   "&": {height: "100%", color: "var(--text)", backgroundColor: "var(--pane)"},
   "&.cm-focused": {outline: "none"},  // the pane shows the focus (page.css)
   ".cm-scroller": {fontFamily: "var(--mono)", fontSize: "15px", lineHeight: "1.5"},
@@ -50,12 +50,12 @@ export const paneTheme = EditorView.theme({
 });
 
 // The "wrap lines" switch, for either pane.
-export const wrapping = new Compartment();
+const wrapping = new Compartment();
 export function setWrapping(view, on) {
   view.dispatch({effects: wrapping.reconfigure(on ? EditorView.lineWrapping : [])});
 }
 
-export const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a byte of its line
+const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a byte of its line
 
 // ---- Bytes in, bytes out -------------------------------------------------
 
@@ -63,7 +63,7 @@ export const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a b
 // the bytes it came from, even those that are no UTF-8.
 let lastCopy = {text: null, chars: null};
 
-export const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
+const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
   const text = copiedText(chars);
   lastCopy = {text, chars};
   return text;
@@ -162,6 +162,10 @@ export function replaceProgram(view, bytes, {undoable = true} = {}) {
   });
 }
 
+// What both panes are made of: one character per byte on lines ended by a
+// line feed, the byte marks, copying as bytes, the look, the wrap switch.
+export const paneBase = [lineSeparator, copyBytes, byteMarks, paneTheme, wrapping.of([])];
+
 // The editor in `parent`, holding `bytes`; `extensions` add to it (the
 // panes' linking). A file dropped onto it is its parent's to take.
 export function createEditor(parent, {bytes, label, extensions = []}) {
@@ -170,7 +174,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
     state: EditorState.create({
       doc: textOfBytes(bytes),
       extensions: [
-        lineSeparator, history(), inputAsBytes, compositions, copyBytes, byteMarks, paneTheme, wrapping.of([]),
+        ...paneBase, history(), inputAsBytes, compositions,
         lineNumbers(),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
                    {key: "Backspace", run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict},

@@ -6,7 +6,7 @@
 import {EditorState} from "@codemirror/state";
 import {EditorView, keymap} from "@codemirror/view";
 import {defaultKeymap} from "@codemirror/commands";
-import {byteMarks, copyBytes, paneTheme, wrapping, lineSeparator} from "./editor.js";
+import {paneBase} from "./editor.js";
 import {textOfBytes} from "./bytes.js";
 
 const shownBytes = new WeakMap();  // view -> the output it shows
@@ -16,7 +16,7 @@ export function createNarration(parent, {label, extensions = []}) {
     parent,
     state: EditorState.create({
       extensions: [
-        lineSeparator, EditorState.readOnly.of(true), byteMarks, copyBytes, paneTheme, wrapping.of([]),
+        ...paneBase, EditorState.readOnly.of(true),
         keymap.of(defaultKeymap),
         EditorView.contentAttributes.of({"aria-label": label, tabindex: "0"}),
         ...extensions,

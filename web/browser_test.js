@@ -149,12 +149,8 @@ async function main() {
     await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
     await page.waitForSelector("body[data-scanned]");
 
-    const lolex = async (op, input) => Buffer.from(await page.evaluate(
-      async (op, hex) => {
-        const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
-        const r = await window.lolex[op](bytes);
-        return op === "narrate" ? Array.from(r) : JSON.stringify(r);
-      }, op, input.toString("hex")).then((r) => (typeof r === "string" ? Buffer.from(r) : Buffer.from(r))));
+    // The bytes in the editor of page `p`.
+    const inputOf = async (p) => Buffer.from(await p.evaluate(() => Array.from(window.lolex.input())));
     const scan = async (input) => {
       const r = await page.evaluate(async (hex) => {
         const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
@@ -238,7 +234,7 @@ async function main() {
         .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
           await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
     };
-    const inEditor = async () => Buffer.from(await page.evaluate(() => Array.from(window.lolex.input())));
+    const inEditor = () => inputOf(page);
     await page.click("#drop .cm-content");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
     await page.keyboard.press("Backspace");
@@ -378,7 +374,7 @@ async function main() {
       ["OBTW x", 0, {start: 0, length: 4, matched: 6}],
     ];
     for (const [text, index, match] of MATCHES) {
-      const tokens = JSON.parse(await lolex("tokens", Buffer.from(text)));
+      const tokens = (await scan(Buffer.from(text))).tokens;
       assert.deepEqual(tokens[index].match, match, `${JSON.stringify(text)}: token ${index}'s match`);
       count("match fields checked");
     }
@@ -588,8 +584,8 @@ async function main() {
     fs.writeFileSync(file, every);
     await (await page.$("#open")).uploadFile(file);
     await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, every.length);
-    assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(every), "file bytes kept");
-    const narrated = await lolex("narrate", every);
+    assert.ok((await inputOf(page)).equals(every), "file bytes kept");
+    const narrated = (await scan(every)).output;
     assert.ok(narrated.equals(native(every).output), "every byte: narration");
     count("file checks");
     // Dropped onto the program, the same.
@@ -601,7 +597,7 @@ async function main() {
       document.querySelector("#drop .cm-content").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true}));
     }, [...dropped]);
     await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
-    assert.ok(Buffer.from(await page.evaluate(() => Array.from(window.lolex.input()))).equals(dropped), "dropped bytes kept");
+    assert.ok((await inputOf(page)).equals(dropped), "dropped bytes kept");
     await waitForPane(native(dropped).output);
     count("file checks");
     // ---- No lost work ----
@@ -692,20 +688,23 @@ async function main() {
     await page.waitForFunction(() => location.hash.startsWith("#program="));
     const address = page.url();
     assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
+    // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
+    const openPage = async (url, where = browser) => {
+      const p = await where.newPage();
+      await p.goto(url);
+      await p.waitForSelector("body[data-scanned]");
+      return p;
+    };
     const keepsNothing = await browser.createBrowserContext();
-    const linked = await keepsNothing.newPage();
-    await linked.goto(address);
-    await linked.waitForSelector("body[data-scanned]");
-    assert.ok(Buffer.from(await linked.evaluate(() => Array.from(window.lolex.input()))).equals(every), "the link's bytes");
+    const linked = await openPage(address, keepsNothing);
+    assert.ok((await inputOf(linked)).equals(every), "the link's bytes");
     await keepsNothing.close();
     count("link checks");
     // Opened where a program is kept, the same bytes, and one undo brings the kept one back.
     await setFile(mine, "mine-kept.lol");
     await page.waitForFunction((text) => localStorage.getItem("lolex.program") === text, {}, mine.toString("latin1"));
-    const keeps = await browser.newPage();
-    await keeps.goto(address);
-    await keeps.waitForSelector("body[data-scanned]");
-    const keptInput = async () => Buffer.from(await keeps.evaluate(() => Array.from(window.lolex.input())));
+    const keeps = await openPage(address);
+    const keptInput = () => inputOf(keeps);
     assert.ok((await keptInput()).equals(every), "the link's bytes, where a program is kept");
     await keeps.focus(editorContent);
     await keeps.keyboard.down("Control"); await keeps.keyboard.press("z"); await keeps.keyboard.up("Control");
@@ -714,12 +713,10 @@ async function main() {
     await keeps.close();
     count("link checks");
     // A link cut short: the page says so, and the program kept stays.
-    const cut = await browser.newPage();
-    await cut.goto(address.slice(0, address.length - 40));
-    await cut.waitForSelector("body[data-scanned]");
+    const cut = await openPage(address.slice(0, address.length - 40));
     await cut.waitForFunction(() => document.getElementById("status").textContent.includes("cannot be read"), {timeout: 5000})
       .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#status", (e) => e.textContent))}`));
-    assert.ok(Buffer.from(await cut.evaluate(() => Array.from(window.lolex.input()))).equals(mine), "a link cut short: the program kept");
+    assert.ok((await inputOf(cut)).equals(mine), "a link cut short: the program kept");
     await cut.close();
     count("link checks");
 

@@ -34,15 +34,22 @@ std::size_t line_comment(Text in, std::size_t at) {
     return none;
 }
 
-// Where the first terminator ("TLDR" followed by LF or by CR LF) that
-// starts at or after each position ends; none where no terminator follows.
+// Where a terminator ("TLDR" followed by LF or by CR LF) that starts at
+// `i` ends; none where none starts there.
+std::size_t terminator_end_at(Text in, std::size_t i) {
+    if (!starts(in, i, "TLDR")) return none;
+    if (starts(in, i + 4, "\n")) return i + 5;
+    if (starts(in, i + 4, "\r\n")) return i + 6;
+    return none;
+}
+
+// Where the first terminator that starts at or after each position ends;
+// none where no terminator follows.
 std::vector<std::size_t> terminator_ends(Text in) {
     std::vector<std::size_t> end(in.size() + 1, none);
     for (std::size_t i = in.size(); i-- > 0;) {
-        end[i] = end[i + 1];
-        if (!starts(in, i, "TLDR")) continue;
-        if (starts(in, i + 4, "\n")) end[i] = i + 5;
-        if (starts(in, i + 4, "\r\n")) end[i] = i + 6;
+        const std::size_t here = terminator_end_at(in, i);
+        end[i] = here != none ? here : end[i + 1];
     }
     return end;
 }
@@ -139,10 +146,8 @@ template <typename On> void scan(Text in, On on) {
 
 // Where the first terminator after `from` ends; none without one.
 std::size_t first_terminator_end(Text in, std::size_t from) {
-    for (std::size_t i = in.find("TLDR", from); i != Text::npos; i = in.find("TLDR", i + 1)) {
-        if (starts(in, i + 4, "\n")) return i + 5;
-        if (starts(in, i + 4, "\r\n")) return i + 6;
-    }
+    for (std::size_t i = in.find("TLDR", from); i != Text::npos; i = in.find("TLDR", i + 1))
+        if (const std::size_t end = terminator_end_at(in, i); end != none) return end;
     return none;
 }
 

@@ -13,8 +13,7 @@ name=licence_test
 . "$(dirname "$0")/package_lib.sh"
 if [ -e "$source/.git" ] && ! needs git; then finish "a git checkout"; fi
 lists_its_files "$source" \
-    || skip "$source is neither a git checkout nor an unpacked source package (a git archive export?):" \
-            "which files are the project's is not known"
+    || skip_without_file_list "$source" "which files are the project's is not known"
 quietly "$cmake" -DSOURCE="$source" -DOUT="$scratch/files" -P "$source/cmake/source_files.cmake"
 cd "$source"
 status=0

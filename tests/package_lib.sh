@@ -26,6 +26,11 @@ needs() {
 # MANIFEST (cmake/source_files.cmake). An export made by git archive, such
 # as a forge's source download, has neither.
 lists_its_files() { [ -e "$1/.git" ] || [ -e "$1/MANIFEST" ]; }
+# skip_without_file_list FOLDER WHAT: skips a test that needs to know the
+# project's files, which FOLDER does not list; WHAT says what that stops.
+skip_without_file_list() {
+    skip "$1 is neither a git checkout nor an unpacked source package (a git archive export?): $2"
+}
 # skip REASON: ends the test as skipped (status 77), saying why.
 skip() {
     echo "$name: skipped: $*"

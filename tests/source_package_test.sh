@@ -43,8 +43,7 @@ if ! lists_its_files "$source"; then
     tr '\n' ' ' <"$scratch/cpack.log" | tr -s ' ' \
         | grep -q "neither a git checkout of its own nor an unpacked source package" \
         || { cat "$scratch/cpack.log" >&2; fail "cpack stopped without saying why"; }
-    skip "$source is neither a git checkout nor an unpacked source package (a git archive export?):" \
-         "cpack stops there, as it must, and there is no package to check"
+    skip_without_file_list "$source" "cpack stops there, as it must, and there is no package to check"
 fi
 
 # unpack TARBALL FOLDER: checks its entries and unpacks it into FOLDER;

@@ -909,6 +909,18 @@ async function main() {
     }
     await page.setViewport({width: 1400, height: 980});
 
+    // ---- Further checks: one file a subject in test/, each a function of
+    // the page and the helpers above, run in the order of their names ----
+    const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
+                     errors, inputOf, scan, waitForPane, inEditor, tokenBox, said, waitForSaid, ready, load,
+                     panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
+                     reportBox, pointAtReport, inView};
+    const checks = path.join(__dirname, "test");
+    for (const file of fs.readdirSync(checks).filter((f) => f.endsWith(".js")).sort()) {
+      await require(path.join(checks, file))(helpers);
+      await page.setViewport({width: 1400, height: 980});
+    }
+
     // ---- The screenshot: an example stepped through to IM IN YR ----
     await page.select("#example", "loop.lol");
     await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);

@@ -5,7 +5,7 @@
 // The rules of the README's table, in its order (the scanner's numbering).
 export const RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit",
                       "word", "number", "copied byte", "unknown"];
-// int32 per token, see web/entry.cpp: start, length, rule, report start,
+// int32 per token, see web/engine/entry.cpp: start, length, rule, report start,
 // report length, the match's start, the length it kept, the length it matched.
 export const FIELDS = 8;
 

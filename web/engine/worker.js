@@ -38,7 +38,7 @@ function narrate(module, input, record) {
 const RANKS = 37;
 
 // Every rule of the README's table that matches at byte `start` of `input`,
-// by the teaching table's scanner (web/rules.l):
+// by the teaching table's scanner (web/engine/rules.l):
 //   {rank: the winner's,
 //    candidates: [{rank, length}] in rank order,
 //    read: the bytes from start that the scanner looked at to decide (one

@@ -714,8 +714,8 @@ async function main() {
     count("link checks");
     // A link cut short: the page says so, and the program kept stays.
     const cut = await openPage(address.slice(0, address.length - 40));
-    await cut.waitForFunction(() => document.getElementById("status").textContent.includes("cannot be read"), {timeout: 5000})
-      .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#status", (e) => e.textContent))}`));
+    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 5000})
+      .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#messages", (e) => e.textContent))}`));
     assert.ok((await inputOf(cut)).equals(mine), "a link cut short: the program kept");
     await cut.close();
     count("link checks");

@@ -2,8 +2,14 @@
 // The scanner as the page runs it: the program's own rule file, reader and
 // writer, compiled to WebAssembly, narrating bytes held in memory exactly as
 // `lolex < file` does (prompt line included). With recording on, the hooks
-// of hook.hpp note each action's match and the output it wrote, and
-// tokens() splits the matches into the tokens of the README's table.
+// of hook.hpp note each action's match and the output it wrote, and split()
+// turns the match into the tokens of the README's table as soon as the
+// action is over.
+//
+// The narration and the tokens leave the module in pieces while the scan
+// runs, to the worker's takeOutput and takeTokens (worker.js), so that the
+// module's memory holds the input and a piece of each, whatever the size
+// of the program and of its narration.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -34,13 +40,33 @@ struct Action {
 
 std::string_view input;
 std::size_t unread = 0;  // where the source goes on
-std::string output;
+std::string output;      // the narration not yet handed out
+std::size_t handed = 0;  // the narration's bytes handed out before it
 bool recording = false;
-std::vector<Action> actions;
+Action action;           // the last action begun
+bool acting = false;     // whether there was one
 std::size_t consumed = 0;  // input bytes that actions have kept
 
+// A piece is handed out once it holds this much.
+constexpr std::size_t output_piece = std::size_t{1} << 20;
+constexpr std::size_t token_piece = std::size_t{1} << 15;
+
+EM_JS(void, take_output, (const char* data, std::size_t size), {
+    Module["takeOutput"](HEAPU8.subarray(data >>> 0, (data >>> 0) + size));
+});
+EM_JS(void, take_tokens, (const std::int32_t* data, std::size_t count), {
+    Module["takeTokens"](HEAP32.subarray(data >>> 2, (data >>> 2) + 8 * count));
+});
+
+void hand_out_output() {
+    if (output.empty()) return;
+    take_output(output.data(), output.size());
+    handed += output.size();
+    output.clear();
+}
+
 std::size_t output_position() {
-    return output.size() + static_cast<std::size_t>(lolex::detail::out_at - lolex::detail::out_buffer);
+    return handed + output.size() + static_cast<std::size_t>(lolex::detail::out_at - lolex::detail::out_buffer);
 }
 
 long from_memory(char* into, std::size_t room) {
@@ -50,8 +76,11 @@ long from_memory(char* into, std::size_t room) {
     return static_cast<long>(n);
 }
 
+// While recording, the narration is handed out between actions only: an
+// action's tokens are found from its output.
 bool to_memory(const char* data, std::size_t size) {
     output.append(data, size);
+    if (!recording && output.size() >= output_piece) hand_out_output();
     return true;
 }
 
@@ -66,7 +95,17 @@ enum Rule : std::int32_t {
 struct Token {
     std::int32_t start, length, rule, report_start, report_length, match_start, match_length, matched;
 };
-std::vector<Token> tokens;
+std::vector<Token> tokens;  // the tokens not yet handed out
+
+// Hands out the tokens found, all but the last one when `keep_last` is
+// set: a dropped blank may still join it.
+void hand_out_tokens(bool keep_last) {
+    const std::size_t count = tokens.size() - (keep_last && !tokens.empty() ? 1 : 0);
+    if (count == 0) return;
+    static_assert(sizeof(Token) == 8 * sizeof(std::int32_t));
+    take_tokens(&tokens.front().start, count);
+    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(count));
+}
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -92,7 +131,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // blanks. A dropped blank right after another one is one token with it.
 void split(const Action& a) {
     const std::string_view m = input.substr(a.start, a.length);
-    const std::string_view o = std::string_view(output).substr(a.out_start, a.out_end - a.out_start);
+    const std::string_view o = std::string_view(output).substr(a.out_start - handed, a.out_end - a.out_start);
     std::size_t at = 0, out = 0;
     auto add = [&](Rule rule, std::size_t length, std::size_t report) {
         Token t{static_cast<std::int32_t>(a.start + at), static_cast<std::int32_t>(length), rule,
@@ -146,21 +185,32 @@ void split(const Action& a) {
     if (out < o.size()) add(unknown, 0, o.size() - out);
 }
 
+// The action's output, all in `output` now, gives its tokens; then the
+// pieces that are full go out.
+void finish_action() {
+    lolex::flush();
+    split(action);
+    acting = false;
+    if (tokens.size() >= token_piece) hand_out_tokens(true);
+    if (output.size() >= output_piece) hand_out_output();
+}
+
 }  // namespace
 
 void before_action(int length) {
     if (!recording) return;
     const std::size_t out = output_position();
-    actions.push_back({consumed, static_cast<std::size_t>(length), 0, out, out, false});
+    action = {consumed, static_cast<std::size_t>(length), 0, out, out, false};
+    acting = true;
 }
 
 void after_action(int length) {
     consumed += static_cast<std::size_t>(length);
     if (!recording) return;
-    Action& a = actions.back();
-    a.length = static_cast<std::size_t>(length);
-    a.out_end = output_position();
-    a.finished = true;
+    action.length = static_cast<std::size_t>(length);
+    action.out_end = output_position();
+    action.finished = true;
+    finish_action();
 }
 
 }  // namespace lolex_web
@@ -169,15 +219,19 @@ using namespace lolex_web;
 
 extern "C" {
 
-// Narrates the `size` bytes at `data`; with `record` set, also finds the
-// tokens. Returns the narration's first byte; lolex_output_size() its size.
-EMSCRIPTEN_KEEPALIVE const char* lolex_narrate(const char* data, std::size_t size, int record) {
+// Narrates the `size` bytes at `data`, handing the narration out in pieces;
+// with `record` set, also its tokens, eight int32 each (start, length,
+// rule, report start, report length, and the action's match: start, length
+// kept, length matched).
+EMSCRIPTEN_KEEPALIVE void lolex_narrate(const char* data, std::size_t size, int record) {
     yylex_destroy();  // a fresh scanner, also after a scan that ended in a fatal error
     input = std::string_view(data, size);
     unread = 0;
     output.clear();
-    actions.clear();
+    handed = 0;
+    acting = false;
     tokens.clear();
+    tokens.reserve(token_piece + 64);
     consumed = 0;
     recording = record != 0;
     lolex::reset();
@@ -188,26 +242,15 @@ EMSCRIPTEN_KEEPALIVE const char* lolex_narrate(const char* data, std::size_t siz
     yylex();
     // After `exit` the action is still open: it kept its match, and its
     // output ends here.
-    if (recording && !actions.empty() && !actions.back().finished) {
-        actions.back().length = actions.back().matched;
-        actions.back().out_end = output_position();
+    if (recording && acting) {
+        action.length = action.matched;
+        action.out_end = output_position();
+        finish_action();
     }
     lolex::flush();
     yylex_destroy();
-    if (recording)
-        for (const Action& a : actions) split(a);
-    return output.data();
+    hand_out_output();
+    hand_out_tokens(false);
 }
-
-EMSCRIPTEN_KEEPALIVE std::size_t lolex_output_size() { return output.size(); }
-
-// The tokens of the last narration with recording on: eight int32 each
-// (start, length, rule, report start, report length, and the action's match:
-// start, length kept, length matched).
-EMSCRIPTEN_KEEPALIVE const std::int32_t* lolex_tokens() {
-    return reinterpret_cast<const std::int32_t*>(tokens.data());
-}
-
-EMSCRIPTEN_KEEPALIVE std::size_t lolex_token_count() { return tokens.size(); }
 
 }  // extern "C"

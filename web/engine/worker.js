@@ -1,36 +1,60 @@
 // SPDX-License-Identifier: MIT
 // The scanner's worker: narrates and finds tokens with the WebAssembly
 // module, so that the page never waits for it. Messages in: {id, op, input}
-// with op "narrate" or "tokens"; out: {id, output, tokens} or {id, error}.
-// The input's bytes are handed over as they are and the narration comes
-// back as bytes. {id, op: "explain", input, start} asks which rules of the
-// README's table match at byte `start`; out: {id, explanation} (see
-// explain() below).
+// with op "narrate" or "tokens"; out: {id, output, tokens}, {id, error}, or
+// {id, tooLarge: {narration}} for a narration longer than the page can
+// show (narrationLimit bytes). The input's bytes are handed over as they
+// are and the narration comes back as bytes. {id, op: "explain", input,
+// start} asks which rules of the README's table match at byte `start`;
+// out: {id, explanation} (see explain() below).
+const errors = [];
+// The longest text that a browser's script may hold (Chromium's), and so
+// the longest narration that the page can show.
+const narrationLimit = 2 ** 29 - 24;
+
+// The narration and the tokens of the scan that runs, as the module hands
+// them out in pieces.
+let taken = null;
 const ready = createLolexModule({
   print: () => {},
   printErr: (text) => { errors.push(text); },
+  takeOutput(piece) {
+    taken.outputSize += piece.length;
+    if (taken.outputSize <= narrationLimit) taken.output.push(piece.slice());
+    else taken.output.length = taken.tokens.length = 0;  // too long to show: only its size counts
+  },
+  takeTokens(piece) {
+    if (taken.outputSize <= narrationLimit) taken.tokens.push(piece.slice());
+  },
 });
-const errors = [];
-const fieldsPerToken = 8;
+
+// The pieces as one array of their kind.
+function joined(pieces, Kind) {
+  const all = new Kind(pieces.reduce((n, piece) => n + piece.length, 0));
+  let at = 0;
+  for (let i = 0; i < pieces.length; i++) {
+    all.set(pieces[i], at);
+    at += pieces[i].length;
+    pieces[i] = null;  // its memory may go while the rest is copied
+  }
+  return all;
+}
 
 function narrate(module, input, record) {
   const at = module._malloc(Math.max(input.length, 1));
+  taken = {output: [], outputSize: 0, tokens: []};
   try {
     module.HEAPU8.set(input, at);
     errors.length = 0;
-    const out = module._lolex_narrate(at, input.length, record ? 1 : 0);
-    const output = module.HEAPU8.slice(out, out + module._lolex_output_size());
-    let tokens = null;
-    if (record) {
-      const first = module._lolex_tokens() >> 2;
-      tokens = module.HEAP32.slice(first, first + fieldsPerToken * module._lolex_token_count());
-    }
-    return {output, tokens};
+    module._lolex_narrate(at, input.length, record ? 1 : 0);
+    if (taken.outputSize > narrationLimit) return {tooLarge: {narration: taken.outputSize}};
+    return {output: joined(taken.output, Uint8Array), tokens: record ? joined(taken.tokens, Int32Array) : null};
   } catch (e) {
     // A fatal error of the scanner ends it as the program would end; its
     // message went to standard error.
     throw new Error(errors.join("\n") || String(e));
   } finally {
+    taken = null;
     module._free(at);
   }
 }
@@ -71,7 +95,8 @@ self.onmessage = async (event) => {
       self.postMessage({id, explanation: explain(module, input, event.data.start)});
       return;
     }
-    const {output, tokens} = narrate(module, input, op === "tokens");
+    const {output, tokens, tooLarge} = narrate(module, input, op === "tokens");
+    if (tooLarge) { self.postMessage({id, tooLarge}); return; }
     const transfer = [output.buffer];
     if (tokens) transfer.push(tokens.buffer);
     self.postMessage({id, output, tokens}, transfer);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The scanner's worker: narrates and finds tokens with the WebAssembly
 // module, so that the page never waits for it. Messages in: {id, op, input}
-// with op "narrate" or "tokens"; out: {id, output, tokens}, {id, error}, or
-// {id, tooLarge: {narration}} for a narration longer than the page can
+// with op "narrate" or "tokens"; out: {id, output, tokens}, {id, error}
+// (with `broken` set where the module cannot be trusted with another call),
+// or {id, tooLarge: {narration}} for a narration longer than the page can
 // show (narrationLimit bytes). The input's bytes are handed over as they
 // are and the narration comes back as bytes. {id, op: "explain", input,
 // start} asks which rules of the README's table match at byte `start`;
-// out: {id, explanation} (see explain() below).
+// out: {id, explanation} (see explain() below). {id, op: "ping"} is
+// answered {id}.
 const errors = [];
 // The longest text that a browser's script may hold (Chromium's), and so
 // the longest narration that the page can show.
@@ -52,7 +54,7 @@ function narrate(module, input, record) {
   } catch (e) {
     // A fatal error of the scanner ends it as the program would end; its
     // message went to standard error.
-    throw new Error(errors.join("\n") || String(e));
+    throw new Error(errors.join("\n") || String(e), {cause: e});
   } finally {
     taken = null;
     module._free(at);
@@ -91,6 +93,10 @@ self.onmessage = async (event) => {
   const {id, op, input} = event.data;
   const module = await ready;
   try {
+    if (op === "ping") {
+      self.postMessage({id});
+      return;
+    }
     if (op === "explain") {
       self.postMessage({id, explanation: explain(module, input, event.data.start)});
       return;
@@ -101,6 +107,7 @@ self.onmessage = async (event) => {
     if (tokens) transfer.push(tokens.buffer);
     self.postMessage({id, output, tokens}, transfer);
   } catch (e) {
-    self.postMessage({id, error: e.message});
+    // A trap or an abort inside the module leaves it unfit for another call.
+    self.postMessage({id, error: e.message, broken: [e, e.cause].some((c) => c instanceof WebAssembly.RuntimeError)});
   }
 };

@@ -6,7 +6,7 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, tokenAt, tokenIndexAt} from "./scanner.js";
+import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
 import {describe, bytes} from "./explain.js";
@@ -150,11 +150,17 @@ async function rescan() {
       try {
         result = await scanFields(input);
       } catch (e) {
-        if (mine === version) { scan = null; info.textContent = "lolex stopped: " + e.message; }
+        if (mine === version) {
+          // The panes show no narration rather than another program's.
+          scan = null;
+          showOutput(narration, new Uint8Array(0), [link.show(null)]);
+          say("scan", "lolex stopped: " + e.message);
+        }
       }
       if (mine !== version) continue;
       shown = mine;
       if (result) {
+        unsay("scan");
         scan = {input, output: result.output, fields: result.fields};
         showOutput(narration, result.output, [link.show(result.fields)]);
         rulesPane.count(scan);
@@ -168,6 +174,15 @@ async function rescan() {
     scanning = false;
   }
 }
+
+// A new scanner, in place of one that stopped, scans the program again,
+// once for each version of it: not again when the new one stops on it too.
+let rescanned = -1;
+onRestart(() => {
+  if (rescanned === version) return;
+  rescanned = ++version;
+  rescan();
+});
 
 // ---- Keeping the program ------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The scanner, in a worker (lolex-worker.js, the program's own scanner in
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
+import {say} from "./messages.js";
 
 // The rules of the README's table, in its order (the scanner's numbering).
 export const RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit",
@@ -9,27 +10,107 @@ export const RULES = ["dropped blank", "line comment", "block comment", "keyword
 // report length, the match's start, the length it kept, the length it matched.
 export const FIELDS = 8;
 
+// The largest program that the page scans; the program lolex reads any.
+export const PROGRAM_LIMIT = 64 * 2 ** 20;
+const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(bytes < 10 * 2 ** 20 ? 1 : 0)} MiB`;
+const tooLargeText = (what) => `${what} The program lolex itself reads programs of any size: lolex < program.lol`;
+
+// ---- The worker, supervised ---------------------------------------------
+//
+// The worker answers in the order it was asked. The call it is working on
+// must be answered within a bound that grows with its input's size (its
+// start, a scan of any program and a browser that is slow or busy take
+// far less); one that is not, an error in the worker, or a scanner that
+// failed inside, ends the worker: every call waiting on it is rejected, the
+// page says so, and a new worker takes its place. While nothing is asked,
+// the worker is asked to answer now and then, so that one that the browser
+// ended unseen is replaced before the next scan needs it.
+const BOUND_MS = 30000, BOUND_MS_PER_MIB = 4000, IDLE_CHECK_MS = 5000;
+const boundOf = (size) => BOUND_MS + BOUND_MS_PER_MIB * size / 2 ** 20;
+
 // A page opened from file:// may not start a worker from a file: the worker
 // starts from the text of lolexWorker (lolex-worker.js).
-const worker = new Worker(URL.createObjectURL(
-  new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"})));
-const pending = new Map();
-let nextId = 1;
-worker.onmessage = (event) => {
-  const {id, error, output, tokens, explanation} = event.data;
-  const {resolve, reject} = pending.get(id);
-  pending.delete(id);
-  if (error !== undefined) reject(new Error(error)); else resolve({output, fields: tokens, explanation});
-};
+const workerUrl = URL.createObjectURL(
+  new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"}));
 
-function ask(op, input, more = {}) {
-  if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
+// What rejects the calls that a worker which stopped did not answer.
+export class ScannerStopped extends Error {}
+
+let worker = null;
+const pending = new Map();  // id -> {resolve, reject, bound}, in the order asked
+let nextId = 1;
+let watchdog = 0;
+const restarted = [];  // callbacks told of each new worker
+
+// Watches the call that the worker is working on: the first one waiting.
+function watch() {
+  clearTimeout(watchdog);
+  const first = pending.values().next().value;
+  if (first) watchdog = setTimeout(() => stopped(`it did not answer within ${Math.round(first.bound / 1000)} s`), first.bound);
+}
+
+function start() {
+  worker = new Worker(workerUrl);
+  worker.onmessage = (event) => {
+    const {id, error, broken, tooLarge, output, tokens, explanation} = event.data;
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    watch();
+    if (broken) {
+      call.reject(new ScannerStopped(`lolex: the scanner failed (${error})`));
+      stopped(`it failed: ${error}`);
+    } else if (tooLarge) {
+      call.reject(new RangeError(tooLargeText(`This program's narration is ${mib(tooLarge.narration)}: ` +
+                                              `the page shows a narration of less than 512 MiB.`)));
+    } else if (error !== undefined) {
+      call.reject(new Error(error));
+    } else {
+      call.resolve({output, fields: tokens, explanation});
+    }
+  };
+  worker.onerror = (event) => { event.preventDefault(); stopped(`an error in it: ${event.message || "unknown"}`); };
+  worker.onmessageerror = () => stopped("a message from it could not be read");
+}
+
+// The worker stopped: why it is taken for stopped.
+function stopped(why) {
+  worker.terminate();
+  clearTimeout(watchdog);
+  const calls = [...pending.values()];
+  pending.clear();
+  for (const call of calls) call.reject(new ScannerStopped(`lolex: the scanner stopped before it answered (${why})`));
+  say("worker", `The scanner stopped (${why}) and was started again.`);
+  start();
+  for (const callback of restarted) callback();
+}
+
+function post(op, input, more) {
   return new Promise((resolve, reject) => {
     const id = nextId++;
-    pending.set(id, {resolve, reject});
+    pending.set(id, {resolve, reject, bound: boundOf(input.length)});
+    if (pending.size === 1) watch();
     worker.postMessage({id, op, input, ...more});
   });
 }
+
+function ask(op, input, more = {}) {
+  if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
+  if (input.length > PROGRAM_LIMIT) {
+    return Promise.reject(new RangeError(tooLargeText(
+      `This program is ${mib(input.length)}: the page scans programs of up to ${mib(PROGRAM_LIMIT)}.`)));
+  }
+  return post(op, input, more);
+}
+
+start();
+setInterval(() => {
+  if (pending.size === 0 && document.visibilityState === "visible") post("ping", new Uint8Array(0), {}).catch(() => {});
+}, IDLE_CHECK_MS);
+
+// `callback` is called after each new worker has taken the place of one
+// that stopped.
+export function onRestart(callback) { restarted.push(callback); }
 
 // Token i's range in a pane: the program's bytes (side 0) or the
 // narration's (side 3, the report).
@@ -125,5 +206,8 @@ export function installApi(input) {
     // Which rules of the README's table match at the token holding a byte.
     explain,
     input,
+    // The scanner's worker, as it is now (for tests: one ended by its
+    // terminate() is replaced, as one that the browser ends is).
+    worker: () => worker,
   };
 }

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// The scanner's worker: one that stops (ended, or an error in it) is
+// replaced, the page says so and shows the program's narration again, and
+// the calls that it left unanswered reject; programs of tens of MiB get
+// their narration and tokens; beyond what the page can hold, a message
+// names the limit and the native program.
+"use strict";
+const assert = require("node:assert/strict");
+
+// Bounds that only end a hang: a new worker answers a stopped one's calls
+// within the page's own bound (30 s and more).
+const HANG = 5 * 60 * 1000;
+const MIB = 2 ** 20;
+
+module.exports = async (t) => {
+  const {page} = t;
+  const message = (key) => page.evaluate((k) => document.querySelector(`#messages [data-key="${k}"]`)?.textContent || "", key);
+  const dismiss = (key) => page.evaluate((k) => document.querySelector(`#messages [data-key="${k}"] button`)?.click(), key);
+
+  // ---- A worker that stops is replaced ----
+  const program = Buffer.from("HAI 1.2\nI HAS A x ITZ 5\nVISIBLE x\r\n\0\xff exit more", "latin1");
+  // Each way of stopping, and whether the call is asked before it (a
+  // worker that has ended takes a call that it can never answer; an error
+  // leaves unanswered the calls it was asked before).
+  const stops = [
+    ["ended", false, () => window.lolex.worker().terminate()],
+    ["an error in it", true,
+     () => window.lolex.worker().dispatchEvent(new ErrorEvent("error", {message: "a test's error"}))],
+  ];
+  for (const [how, askFirst, stop] of stops) {
+    await t.load(program);
+    await t.waitForPane(t.native(program).output);
+    // The call settles, rejected, and the program is scanned again by the
+    // new worker.
+    const before = await t.ready();
+    await page.evaluate((stop, askFirst) => {
+      window.stoppedWorker = window.lolex.worker();
+      const ask = () => window.lolex.narrate(new TextEncoder().encode("HAI"))
+        .then(() => "resolved", (e) => `${e instanceof Error} ${e.message}`);
+      if (askFirst) window.unanswered = ask();
+      (0, eval)(`(${stop})`)();
+      if (!askFirst) window.unanswered = ask();
+    }, stop.toString(), askFirst);
+    assert.match(await page.evaluate(() => window.unanswered), /^true lolex: the scanner stopped before it answered/,
+                 `${how}: a call that the stopped worker left`);
+    await page.waitForFunction(() => document.querySelector('#messages [data-key="worker"]'), {timeout: HANG});
+    assert.match(await message("worker"), /^The scanner stopped \(.+\) and was started again\./, `${how}: the message`);
+    assert.ok(await page.evaluate(() => window.lolex.worker() !== window.stoppedWorker), `${how}: a new worker`);
+    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: HANG}, before);
+    await t.waitForPane(t.native(program).output);
+    const again = await t.scan(program);
+    assert.ok(again.output.equals(t.native(program).output), `${how}: the new worker narrates`);
+    t.checkTokens(`${how}: the new worker`, program, again.output, again.tokens);
+    await dismiss("worker");
+    t.count("stopped workers replaced");
+  }
+
+  // ---- Large programs ----
+  // 24 MiB of `a `: a word and a blank each, in the page and from lolex.tokens.
+  const pairs = 12 * MIB;
+  const narration = t.native(Buffer.from("a ")).output.length - 15;  // a word's report
+  const got = await page.evaluate(async (pairs) => {
+    const bytes = new Uint8Array(2 * pairs);
+    for (let i = 0; i < bytes.length; i += 2) { bytes[i] = 0x61; bytes[i + 1] = 0x20; }
+    const before = document.body.dataset.scanned;
+    window.lolex.load(bytes);
+    await new Promise((resolve) => {
+      const seen = new MutationObserver(() => { if (document.body.dataset.scanned !== before) { seen.disconnect(); resolve(); } });
+      seen.observe(document.body, {attributes: true, attributeFilter: ["data-scanned"]});
+    });
+    const shown = window.lolex.narration();
+    const counts = Object.fromEntries([...document.querySelectorAll("#rules tr[data-rank]")]
+      .map((row) => [row.dataset.rank, Number(row.querySelector(".count").textContent)]).filter(([, n]) => n));
+    let tokens = await window.lolex.tokens(bytes);
+    const wrong = tokens.findIndex((tk, i) => tk.start !== i || tk.length !== 1 ||
+      tk.rule !== (i % 2 ? "dropped blank" : "word"));
+    const result = {count: tokens.length, wrong, last: tokens[tokens.length - 1], narration: shown.length,
+                    message: document.getElementById("messages").textContent, counts,
+                    tail: Array.from(shown.subarray(shown.length - 40))};
+    tokens = null;
+    window.lolex.load(new TextEncoder().encode("HAI"));
+    return result;
+  }, pairs);
+  assert.equal(got.count, 2 * pairs, "24 MiB of `a `: two tokens for each pair");
+  assert.equal(got.wrong, -1, "24 MiB of `a `: a word, then a blank, each a byte");
+  assert.deepEqual(got.last, {start: 2 * pairs - 1, length: 1, rule: "dropped blank",
+                              report: {start: 15 + pairs * narration, length: 0},
+                              match: {start: 2 * pairs - 2, length: 2, matched: 2}}, "24 MiB of `a `: the last token");
+  assert.equal(got.narration, 15 + pairs * narration, "24 MiB of `a `: the narration pane's length");
+  assert.deepEqual(Buffer.from(got.tail), t.native(Buffer.from("a a a ")).output.subarray(-40), "its last bytes");
+  assert.deepEqual(got.counts, {"1": pairs, "35": pairs}, "24 MiB of `a `: the rule table's counts");
+  assert.doesNotMatch(got.message, /Abort/, "24 MiB of `a `: no message of an abort");
+  t.count("large program checks");
+
+  // Beyond what the page can hold: the limit and the native program named,
+  // and no narration of another program shown.
+  const beyond = [
+    ["64 MiB and one byte", 64 * MIB + 1, /^lolex stopped: This program is 64 MiB: the page scans programs of up to 64 MiB\./],
+    ["61 MiB of `a `", 61 * MIB, /^lolex stopped: This program's narration is \d+ MiB: the page shows a narration of less than 512 MiB\./],
+  ];
+  for (const [what, size, said] of beyond) {
+    const r = await page.evaluate(async (size, pair) => {
+      const bytes = new Uint8Array(size).fill(0x61);
+      if (pair) for (let i = 1; i < size; i += 2) bytes[i] = 0x20;
+      const asked = await window.lolex.narrate(bytes).then(() => "resolved", (e) => `${e.name}: ${e.message}`);
+      const before = document.body.dataset.scanned;
+      window.lolex.load(bytes);
+      await new Promise((resolve) => {
+        const seen = new MutationObserver(() => { if (document.body.dataset.scanned !== before) { seen.disconnect(); resolve(); } });
+        seen.observe(document.body, {attributes: true, attributeFilter: ["data-scanned"]});
+      });
+      const shown = document.querySelector('#messages [data-key="scan"]')?.firstChild.textContent || "";
+      const narration = window.lolex.narration().length;
+      window.lolex.load(new TextEncoder().encode("HAI"));
+      return {asked, shown, narration};
+    }, size, size % 2 === 0);
+    assert.match(r.shown, said, `${what}: the message`);
+    assert.match(r.shown, /The program lolex itself reads programs of any size: lolex < program\.lol$/, `${what}: the native program`);
+    assert.equal(r.asked, "RangeError: " + r.shown.replace(/^lolex stopped: /, ""), `${what}: lolex.narrate rejects`);
+    assert.equal(r.narration, 0, `${what}: the narration pane shows nothing`);
+    t.count("programs beyond the page's limits");
+  }
+  await t.waitForPane(t.native(Buffer.from("HAI")).output);
+  assert.equal(await message("scan"), "", "a program that the page scans takes the message back");
+};

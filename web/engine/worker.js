@@ -14,43 +14,53 @@ const errors = [];
 // the longest narration that the page can show.
 const narrationLimit = 2 ** 29 - 24;
 
+// An array of `Kind` that grows as pieces are added to it; its bytes are
+// copied once, and again only when it grows.
+class Growing {
+  constructor(Kind, room) { this.all = new Kind(room); this.size = 0; }
+  add(piece) {
+    if (this.size + piece.length > this.all.length) {
+      const more = new this.all.constructor(Math.max(2 * this.all.length, this.size + piece.length));
+      more.set(this.all.subarray(0, this.size));
+      this.all = more;
+    }
+    this.all.set(piece, this.size);
+    this.size += piece.length;
+  }
+  // The pieces added, in a buffer of their own to transfer, which may be a
+  // quarter longer than they are.
+  done() { return this.size * 1.25 >= this.all.length ? this.all.subarray(0, this.size) : this.all.slice(0, this.size); }
+}
+
 // The narration and the tokens of the scan that runs, as the module hands
-// them out in pieces.
+// them out in pieces; past the limit, only the narration's size.
 let taken = null;
 const ready = createLolexModule({
   print: () => {},
   printErr: (text) => { errors.push(text); },
   takeOutput(piece) {
     taken.outputSize += piece.length;
-    if (taken.outputSize <= narrationLimit) taken.output.push(piece.slice());
-    else taken.output.length = taken.tokens.length = 0;  // too long to show: only its size counts
+    if (taken.outputSize <= narrationLimit) taken.output.add(piece);
+    else taken.output = taken.tokens = null;
   },
   takeTokens(piece) {
-    if (taken.outputSize <= narrationLimit) taken.tokens.push(piece.slice());
+    if (taken.tokens) taken.tokens.add(piece);
   },
 });
 
-// The pieces as one array of their kind.
-function joined(pieces, Kind) {
-  const all = new Kind(pieces.reduce((n, piece) => n + piece.length, 0));
-  let at = 0;
-  for (let i = 0; i < pieces.length; i++) {
-    all.set(pieces[i], at);
-    at += pieces[i].length;
-    pieces[i] = null;  // its memory may go while the rest is copied
-  }
-  return all;
-}
-
 function narrate(module, input, record) {
   const at = module._malloc(Math.max(input.length, 1));
-  taken = {output: [], outputSize: 0, tokens: []};
+  // Room for the narration and the tokens of a program of the usual kind
+  // (a token for every two bytes), up to 128 MiB of each to begin with.
+  const room = (bytes) => Math.min(bytes, 2 ** 27);
+  taken = {output: new Growing(Uint8Array, room(16 + 2 * input.length)), outputSize: 0,
+           tokens: record ? new Growing(Int32Array, room(16 * (1 + input.length)) >> 2) : null};
   try {
     module.HEAPU8.set(input, at);
     errors.length = 0;
     module._lolex_narrate(at, input.length, record ? 1 : 0);
     if (taken.outputSize > narrationLimit) return {tooLarge: {narration: taken.outputSize}};
-    return {output: joined(taken.output, Uint8Array), tokens: record ? joined(taken.tokens, Int32Array) : null};
+    return {output: taken.output.done(), tokens: record ? taken.tokens.done() : null};
   } catch (e) {
     // A fatal error of the scanner ends it as the program would end; its
     // message went to standard error.

@@ -4,7 +4,8 @@
 // pasted, dropped or opened; bytes without a letter of their own are shown
 // as marks; copying gives the bytes as text. Undo covers every change, the
 // programs put in whole (an example, a file) included.
-import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
+import {EditorState, Compartment, Transaction, Annotation, StateField, StateEffect, RangeSetBuilder, Prec}
+  from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
 import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline, deleteCharBackwardStrict}
   from "@codemirror/commands";
@@ -36,6 +37,92 @@ const byteMarks = ViewPlugin.fromClass(class {
   decorations: (plugin) => plugin.decorations,
   provide: (plugin) => EditorView.atomicRanges.of((view) => view.plugin(plugin)?.decorations || Decoration.none),
 });
+
+// ---- Long lines (both panes) -----------------------------------------------
+
+// CodeMirror draws a line that does not wrap from 2000 characters before
+// what the pane shows to 2000 after it; on a line of marks or of tokens
+// that is thousands of elements, which the browser lays out again at every
+// change. A line longer than LONG is drawn here around what the pane shows
+// and around the cursor only, MARGIN characters either side, in steps of
+// STEP so that scrolling and typing seldom move them; the rest of the line
+// is gaps as wide as their characters at the width of one (as CodeMirror
+// counts its own gaps, so the parts drawn stay where they would be).
+const LONG = 1024, MARGIN = 192, STEP = 64;
+
+class Gap extends WidgetType {
+  constructor(width) { super(); this.width = width; }
+  eq(other) { return other.width === this.width; }
+  toDOM() {
+    const span = document.createElement("span");
+    span.className = "cm-gap";
+    span.style.cssText = `display: inline-block; width: ${this.width}px; height: 1px`;
+    span.setAttribute("aria-hidden", "true");
+    return span;
+  }
+  ignoreEvent() { return false; }
+}
+
+const scrolled = StateEffect.define();  // the pane was scrolled to other characters of its long lines
+
+// The first character (from a line's start) that shows in `view` when
+// scrolled `left` pixels, in steps.
+const shownStep = (view, left) => Math.floor(left / view.defaultCharacterWidth / STEP);
+
+// The parts of long line `line` to draw: [from, to] ranges in order.
+function drawnParts(view, line, left, width) {
+  const cw = view.defaultCharacterWidth;
+  const sel = view.state.selection.main;
+  const parts = [[line.from + left / cw, line.from + (left + width) / cw]];
+  for (const at of new Set([sel.anchor, sel.head])) if (at >= line.from && at <= line.to) parts.push([at, at]);
+  const snapped = parts.map(([from, to]) => [
+    Math.max(line.from, line.from + Math.floor((from - line.from - MARGIN) / STEP) * STEP),
+    Math.min(line.to, line.from + Math.ceil((to - line.from + MARGIN) / STEP) * STEP)]).sort((a, b) => a[0] - b[0]);
+  const joined = [];
+  for (const [from, to] of snapped) {
+    const last = joined[joined.length - 1];
+    if (last && from <= last[1] + STEP) last[1] = Math.max(last[1], to); else joined.push([from, to]);
+  }
+  return joined;
+}
+
+const longLines = Prec.highest(ViewPlugin.fromClass(class {
+  constructor(view) {
+    this.view = view;
+    this.left = view.scrollDOM.scrollLeft;
+    this.width = view.scrollDOM.clientWidth || 2000;
+    this.decorations = this.build();
+    this.onScroll = () => {
+      const before = shownStep(view, this.left);
+      this.left = view.scrollDOM.scrollLeft;
+      this.width = view.scrollDOM.clientWidth || this.width;
+      if (this.long && shownStep(view, this.left) !== before) view.dispatch({effects: scrolled.of(null)});
+    };
+    view.scrollDOM.addEventListener("scroll", this.onScroll, {passive: true});
+  }
+  update(update) {
+    if (update.docChanged || update.selectionSet || update.viewportChanged || update.geometryChanged ||
+        update.transactions.some((tr) => tr.effects.some((e) => e.is(scrolled)))) this.decorations = this.build();
+  }
+  build() {
+    const view = this.view, builder = new RangeSetBuilder();
+    this.long = false;
+    if (view.lineWrapping) return builder.finish();
+    for (const block of view.viewportLineBlocks) {
+      if (block.length <= LONG) continue;
+      this.long = true;
+      const line = view.state.doc.lineAt(block.from);
+      let at = line.from;
+      for (const [from, to] of drawnParts(view, line, this.left, this.width)) {
+        if (from - at >= STEP) builder.add(at, from, Decoration.replace({widget: new Gap((from - at) * view.defaultCharacterWidth)}));
+        at = to;
+      }
+      if (line.to - at >= STEP) builder.add(at, line.to, Decoration.replace({widget: new Gap((line.to - at) * view.defaultCharacterWidth)}));
+    }
+    return builder.finish();
+  }
+  destroy() { this.view.scrollDOM.removeEventListener("scroll", this.onScroll); }
+}, {decorations: (plugin) => plugin.decorations}));
 
 // The colours of the page (page.css's variables), light or dark.
 const paneTheme = EditorView.theme({
@@ -164,7 +251,7 @@ export function replaceProgram(view, bytes, {undoable = true} = {}) {
 
 // What both panes are made of: one character per byte on lines ended by a
 // line feed, the byte marks, copying as bytes, the look, the wrap switch.
-export const paneBase = [lineSeparator, copyBytes, byteMarks, paneTheme, wrapping.of([])];
+export const paneBase = [lineSeparator, copyBytes, longLines, byteMarks, paneTheme, wrapping.of([])];
 
 // The editor in `parent`, holding `bytes`; `extensions` add to it (the
 // panes' linking). A file dropped onto it is its parent's to take.

@@ -75,14 +75,16 @@ function colours(side) {
 export const editorSide = 0, narrationSide = 3;
 export function linkExtension(side) { return [tokenField, colours(side)]; }
 
-// Shows pane `view`'s range for token `i`: from its line's start when that
-// much fits in the pane's width, else the whole range, else its start.
-function scrollTo(view, side, fields, i) {
+// The effect that shows pane `view`'s range for token `i`: from its line's
+// start when that much fits in the pane's width, else the whole range, else
+// its start. (It reads the pane's width: ask for it before a change to
+// either pane, which the browser would have to lay out first.)
+function scrollEffect(view, side, fields, i) {
   const from = fromOf(fields, side, i), to = from + lengthOf(fields, side, i);
   const line = view.state.doc.lineAt(from);
   const fits = (to - line.from + 4) * view.defaultCharacterWidth < view.scrollDOM.clientWidth;
-  view.dispatch({effects: EditorView.scrollIntoView(EditorSelection.range(to, fits ? line.from : from),
-                                                    {y: "nearest", yMargin: 24, xMargin: 24})});
+  return EditorView.scrollIntoView(EditorSelection.range(to, fits ? line.from : from),
+                                   {y: "nearest", yMargin: 24, xMargin: 24});
 }
 
 // Links `editor` and `narration`; onPoint(i, offset) is told of each token
@@ -96,9 +98,9 @@ export function linkPanes(editor, narration, onPoint) {
   function highlight(i, from) {
     state.current = i;
     state.from = from;
-    for (const [view] of panes) view.dispatch({effects: setCurrent.of(i)});
-    if (i < 0) return;
-    for (const [view, side] of panes) if (view !== from) scrollTo(view, side, state.fields, i);
+    const effects = panes.map(([view, side]) =>
+      [setCurrent.of(i), ...(i >= 0 && view !== from ? [scrollEffect(view, side, state.fields, i)] : [])]);
+    panes.forEach(([view], k) => view.dispatch({effects: effects[k]}));
   }
 
   let pointedAt = -1;  // the program's byte last pointed at
@@ -144,7 +146,9 @@ export function linkPanes(editor, narration, onPoint) {
   // explanation) is scrolled to the token pointed at again.
   const resized = new ResizeObserver(() => {
     if (state.current < 0 || !state.fields || !fresh(editor)) return;
-    for (const [view, side] of panes) if (view !== state.from) scrollTo(view, side, state.fields, state.current);
+    const scrolls = panes.filter(([view]) => view !== state.from)
+      .map(([view, side]) => [view, scrollEffect(view, side, state.fields, state.current)]);
+    for (const [view, effect] of scrolls) view.dispatch({effects: effect});
   });
   for (const [view] of panes) resized.observe(view.dom);
 

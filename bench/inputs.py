@@ -347,6 +347,9 @@ KINDS = {
     "nul-line": ("one line comment of NULs", lambda s, r: b"BTW " + nul_body(s - 5) + b"\n", False),
     "nul-block": ("one block comment of NULs", lambda s, r: b"OBTW " + nul_body(s - 10) + b"TLDR\n", False),
     "nul-open": ("one unclosed OBTW of NULs", lambda s, r: b"OBTW " + nul_body(s - 5), False),
+    # One line of bytes that the page draws as marks, or of one-byte tokens.
+    "nuls": ("one line of NUL bytes", lambda s, r: b"\0" * s, False),
+    "dots": ("one line of dots", lambda s, r: b"." * s, True),
 }
 
 

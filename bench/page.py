@@ -63,18 +63,25 @@ def web(args):
 
 def page(args):
     """The page in headless Chromium (1366 by 768) as a user has it: a
-    keystroke in the editor until both panes show its scan, a file opened
-    until its scan is shown, and the longest main-thread task while typing."""
+    keystroke in the editor until both panes show its scan, a move of the
+    cursor, a file opened until its scan is shown, and the longest
+    main-thread task while typing and moving; on programs, and on one long
+    line of marks or of one-byte tokens."""
     print("page: the page in headless Chromium, 1366 by 768; median of %d runs\n"
           "  keystroke: from keydown to the frame after both panes show the new scan\n"
+          "  caret: from an arrow key's keydown to the frame after the cursor moved\n"
           "  open: from a file chosen to the frame after both panes show its scan\n"
-          "  longest task: the longest main-thread task while typing ten keys a second\n"
-          "  (the browser reports tasks of 50 ms and more)" % args.runs)
-    print("%-12s %12s %10s %16s %10s" % ("programs", "keystroke s", "open s", "longest task s", "tokens"))
-    for size, _, timed in page_run(args, "editor", [kib * KIB for kib in args.page_sizes]):
-        longest = "%.3f" % timed["longestTask"] if timed["longestTask"] else "< 0.050"
-        print("%-12s %12.3f %10.3f %16s %10d" % (size_name(size), timed["keystroke"], timed["open"], longest,
-                                                 timed["tokens"]), flush=True)
+          "  longest task: the longest main-thread task while typing and moving the cursor,\n"
+          "  ten keys a second (the browser reports tasks of 50 ms and more)" % args.runs)
+    print("%-30s %8s %12s %8s %8s %16s %10s" % ("input", "size", "keystroke s", "caret s", "open s",
+                                                "longest task s", "tokens"))
+    inputs = [("programs", [kib * KIB for kib in args.page_sizes])] + [(kind, [MIB]) for kind in ("nuls", "dots")]
+    for kind, sizes in inputs:
+        for size, _, timed in page_run(args, "editor", sizes, kind):
+            longest = "%.3f" % timed["longestTask"] if timed["longestTask"] else "< 0.050"
+            print("%-30s %8s %12.3f %8.3f %8.3f %16s %10d" % (
+                KINDS[kind][0], size_name(size), timed["keystroke"], timed["caret"], timed["open"], longest,
+                timed["tokens"]), flush=True)
 
 
 def explain(args):

@@ -8,11 +8,15 @@
 //   --mode editor: the page as a user has it. `keystroke`: from a key's
 //     keydown in the editor to the next frame after both panes show the scan
 //     of the program typed into (a letter typed, then taken back, in turn);
+//     `caret`: from an arrow key's keydown to the next frame after the
+//     editor's cursor has moved (right and left in turn, at the program's
+//     start);
 //     `open`: from a file chosen in "Open a file" to the next frame after
 //     both panes show its scan;
 //     `longestTask`: the longest main-thread task (the browser's long-task
 //     timing, which reports tasks of 50 ms and more; 0 when there was none)
-//     while typing 40 keys at 10 a second; `tokens`: the program's tokens.
+//     while typing 40 keys, then moving the cursor 20 times, at 10 keys a
+//     second; `tokens`: the program's tokens.
 //   --mode explain: window.lolex.explain(input, 0). `first`: with the page's
 //     scan of the input, which the page keeps (the input is put in again
 //     between runs, after another); `again`: the scan kept, the teaching
@@ -74,8 +78,16 @@ async function explain(page, file) {
 // In the page: the time of each keydown and file chosen, and of the next
 // frame after the panes show a scan (body's data-scanned).
 function watch() {
-  window.bench = {key: 0, chosen: 0, opened: 0, shown: 0, longest: 0};
-  document.addEventListener("keydown", () => { window.bench.key = performance.now(); }, true);
+  window.bench = {key: 0, moved: 0, chosen: 0, opened: 0, shown: 0, longest: 0};
+  document.addEventListener("keydown", () => {
+    window.bench.key = performance.now();
+    // The next frame after the editor's cursor has moved.
+    const caret = window.lolex.caret();
+    const moved = () => {
+      if (window.lolex.caret() !== caret) window.bench.moved = performance.now(); else requestAnimationFrame(moved);
+    };
+    requestAnimationFrame(moved);
+  }, true);
   document.getElementById("open").addEventListener("change", () => { window.bench.chosen = performance.now(); }, true);
   new MutationObserver(() => {
     requestAnimationFrame(() => { window.bench.shown = performance.now(); });
@@ -117,15 +129,27 @@ async function editor(page, file, scratch) {
     await shownAfter(since);
     if (i > 0) keystrokes.push(await page.evaluate(() => (window.bench.shown - window.bench.key) / 1000));
   }
+  // Moving the cursor, a byte at a time.
+  const moves = [];
+  for (let i = 0; i <= 2 * runs; i++) {
+    const since = await now();
+    await page.keyboard.press(i % 2 ? "ArrowLeft" : "ArrowRight");
+    await page.waitForFunction((since) => window.bench.moved > since, {timeout: 60000}, since);
+    if (i > 0) moves.push(await page.evaluate(() => (window.bench.moved - window.bench.key) / 1000));
+  }
   await page.evaluate(() => { window.bench.longest = 0; });
   for (let i = 0; i < 40; i++) {
     await page.keyboard.press(i % 2 ? "Backspace" : "y");
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  for (let i = 0; i < 20; i++) {
+    await page.keyboard.press(i % 2 ? "ArrowLeft" : "ArrowRight");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   await new Promise((resolve) => setTimeout(resolve, 1000));  // the last scan shown
   const longest = await page.evaluate(() => window.bench.longest / 1000);
   const tokens = (await page.evaluate(async () => (await window.lolex.tokens(window.lolex.input())).length));
-  return {keystroke: median(keystrokes), open: median(opens), longestTask: longest, tokens};
+  return {keystroke: median(keystrokes), caret: median(moves), open: median(opens), longestTask: longest, tokens};
 }
 
 (async () => {

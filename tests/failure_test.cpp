@@ -254,14 +254,12 @@ template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
     return false;
 }
 
-// lolex with the preloaded library that gives it a handler that lets
-// SIGUSR1 interrupt its blocking reads and writes.
-Options interrupted_by_sigusr1() {
+// lolex with the library at `preload` preloaded into it.
+Options with_preloaded(const std::string& preload) {
     Options how;
     // LD_PRELOAD splits its list at blanks: the library is named alone and
     // found through LD_LIBRARY_PATH, which a space in the build's path does
     // not break. Under AddressSanitizer the preloaded library may come first.
-    const std::string preload = LOLEX_INTERRUPT_PRELOAD;
     const std::size_t slash = preload.rfind('/');
     const char* library_path = std::getenv("LD_LIBRARY_PATH");
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -269,6 +267,23 @@ Options interrupted_by_sigusr1() {
                "LD_LIBRARY_PATH=" + preload.substr(0, slash) + (library_path ? std::string(":") + library_path : ""),
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     return how;
+}
+
+// lolex with the preloaded library that gives it a handler that lets
+// SIGUSR1 interrupt its blocking reads and writes.
+Options interrupted_by_sigusr1() { return with_preloaded(LOLEX_INTERRUPT_PRELOAD); }
+
+// A write that takes no byte of a narration and reports no error (a
+// broken driver's) is a failure with a reason, not one lolex retries
+// without end or ends in silence.
+TEST(WriteFailure, WriteThatTakesNothing) {
+    Options how = with_preloaded(LOLEX_ZERO_WRITE_PRELOAD);
+    how.input = "HAI\n";
+    const Result r = run(how);
+    EXPECT_EQ(r.err, output_failure + "Input/output error\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "");
 }
 
 // The number of signals that the preloaded library saw, from its line on

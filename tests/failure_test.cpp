@@ -6,6 +6,7 @@
 // left out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -241,10 +242,11 @@ bool sleeps_in(pid_t pid, std::initializer_list<long> numbers, long fd) {
     return false;
 }
 
-// Waits until `condition` holds or the process has ended, for a few seconds
-// at most; returns whether the condition held.
+// Waits until `condition` holds or the process has ended; returns whether
+// the condition held. The bound, minutes, only ends a hang.
 template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
-    for (int i = 0; i < 50000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         if (has_ended(pid)) return false;
         ::usleep(200);
@@ -252,14 +254,12 @@ template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
     return false;
 }
 
-// lolex with the preloaded library that gives it a handler that lets
-// SIGUSR1 interrupt its blocking reads and writes.
-Options interrupted_by_sigusr1() {
+// lolex with the library at `preload` preloaded into it.
+Options with_preloaded(const std::string& preload) {
     Options how;
     // LD_PRELOAD splits its list at blanks: the library is named alone and
     // found through LD_LIBRARY_PATH, which a space in the build's path does
     // not break. Under AddressSanitizer the preloaded library may come first.
-    const std::string preload = LOLEX_INTERRUPT_PRELOAD;
     const std::size_t slash = preload.rfind('/');
     const char* library_path = std::getenv("LD_LIBRARY_PATH");
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -267,6 +267,23 @@ Options interrupted_by_sigusr1() {
                "LD_LIBRARY_PATH=" + preload.substr(0, slash) + (library_path ? std::string(":") + library_path : ""),
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     return how;
+}
+
+// lolex with the preloaded library that gives it a handler that lets
+// SIGUSR1 interrupt its blocking reads and writes.
+Options interrupted_by_sigusr1() { return with_preloaded(LOLEX_INTERRUPT_PRELOAD); }
+
+// A write that takes no byte of a narration and reports no error (a
+// broken driver's) is a failure with a reason, not one lolex retries
+// without end or ends in silence.
+TEST(WriteFailure, WriteThatTakesNothing) {
+    Options how = with_preloaded(LOLEX_ZERO_WRITE_PRELOAD);
+    how.input = "HAI\n";
+    const Result r = run(how);
+    EXPECT_EQ(r.err, output_failure + "Input/output error\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "");
 }
 
 // The number of signals that the preloaded library saw, from its line on
@@ -277,21 +294,21 @@ int signals_seen(const std::string& err) {
 }
 
 // A read interrupted by a signal is retried, and no byte is lost. The
-// input arrives slowly while the signals rain on lolex.
+// input arrives in pieces; before each one, lolex is seen waiting in its
+// read of the empty pipe and gets a SIGUSR1 there, which it takes before
+// the piece is written.
 TEST(Interrupts, InterruptedReadsLoseNothing) {
     std::string input;
     for (int i = 0; i < 300; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
     Options how = interrupted_by_sigusr1();
     how.input = input;
     how.chunk = 97;
-    how.chunk_pause_us = 3000;
-    how.while_running = [](pid_t pid) {
-        // The first signal must not come before the handler is in place.
-        for (int i = 0; i < 2000 && !catches_sigusr1(pid); ++i) ::usleep(1000);
-        for (int i = 0; i < 400; ++i) {
-            if (::kill(pid, SIGUSR1) != 0) break;
-            ::usleep(250);
-        }
+    int rounds = 0;
+    how.before_writing_in = [&rounds](pid_t pid) {
+        if (!wait_for(pid, [pid] { return sleeps_in(pid, {SYS_read}, STDIN_FILENO); })) return;
+        if (!catches_sigusr1(pid) || ::kill(pid, SIGUSR1) != 0) return;
+        if (wait_for(pid, [pid] { return !sigusr1_in(pid, "ShdPnd:") && !sigusr1_in(pid, "SigPnd:"); }))
+            ++rounds;
     };
     Result r = run(how);
     Options plain;
@@ -299,7 +316,9 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     const Result expected = run(plain);
     EXPECT_EQ(r.out, expected.out);
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(signals_seen(r.err), 10) << "the signals must really have arrived: " << r.err;
+    EXPECT_EQ(rounds, static_cast<int>((input.size() + how.chunk - 1) / how.chunk))
+        << "lolex must have been interrupted in its read before each piece";
+    EXPECT_EQ(r.err, "signals: " + std::to_string(rounds) + "\n");
 }
 
 // A write interrupted by a signal is retried, and no byte is lost. lolex
@@ -351,7 +370,7 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
 }
 
 // Whether lolex sleeps in poll, waiting for a descriptor to be ready, or
-// comes to within a few seconds.
+// comes to (false once it has ended).
 bool waits_in_poll(pid_t pid) {
     return wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); });
 }
@@ -524,14 +543,14 @@ std::string take_ready(int fd) {
 
 // Runs lolex with the descriptor `in` as its standard input and `out` as
 // its standard output; `r.out` is left empty. An alarm ends a lolex that
-// has not ended after ten seconds.
+// hangs (after minutes: a slow machine never reaches it).
 Result run_wired(int in, int out) {
     Options how;
     how.in = Stdin::descriptor;
     how.in_descriptor = in;
     how.out = Stdout::descriptor;
     how.out_descriptor = out;
-    how.alarm_seconds = 10;
+    how.alarm_seconds = 180;
     return run(how);
 }
 

@@ -26,6 +26,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for lolex may take before the test takes it for a hang:
+// minutes, which no slow or busy machine reaches.
+constexpr auto hang = 3min;
+
 const std::string prompt = "Enter String: \n";
 
 // lolex with a pipe on each standard stream; its input stays open until
@@ -88,9 +92,9 @@ public:
     }
 
     // Everything written so far, once it has grown to at least `size` bytes
-    // or a few seconds have passed.
+    // (or lolex hangs).
     const std::string& output_of_size(std::size_t size) {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + hang;
         while (got_.size() < size && Clock::now() < deadline) drain_for(20ms);
         return got_;
     }
@@ -101,9 +105,9 @@ public:
     }
 
     // The exit status once lolex has ended, with all it wrote on standard
-    // error; -1 if it did not end within a few seconds.
+    // error; -1 if it hangs.
     int wait(std::string& errors) {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + hang;
         while (Clock::now() < deadline) {
             drain_for(20ms);
             int status = 0;
@@ -120,10 +124,10 @@ public:
     }
 
 private:
-    // Reads lolex's output until lolex has read every byte written to it, or
-    // a few seconds have passed.
+    // Reads lolex's output until lolex has read every byte written to it (or
+    // hangs).
     void wait_until_read() {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + hang;
         int unread = 0;
         while (::ioctl(input_, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline) drain_for(1ms);
     }

@@ -143,7 +143,7 @@ test("the walk's fields for known matches", async () => {
                      `${what}: the NULs read as the stand-in`);
     await checkWalk(what, input, w);
   }
-  for (const start of [-1, 3, 4]) assert.equal(await walk(bytes("HAI"), start), null, `HAI at ${start}`);
+  for (const start of [-1, 3, 4, 1.5, "1"]) assert.equal(await walk(bytes("HAI"), start), null, `HAI at ${start}`);
 });
 
 test("a long walk gives its first and last steps, and every state", async () => {
@@ -242,4 +242,7 @@ test("the textbook build stops at its bound and says how far it got", async () =
   }
   const again = (await ask({op: "textbook", input, limit: t.examined})).textbook;
   assert.equal(again.stopped, null, "a bound of as many bytes as it examines");
+  for (const limit of [-1, 0.5, NaN, "9", 2 ** 60]) {
+    await assert.rejects(ask({op: "textbook", input, limit}), /the limit must be a number of bytes/, `limit ${limit}`);
+  }
 });

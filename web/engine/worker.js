@@ -119,7 +119,7 @@ function walkIn(module, at, size, start, build) {
 }
 
 function walk(module, input, start, build) {
-  if (!(start >= 0 && start < input.length)) return null;
+  if (!(Number.isInteger(start) && start >= 0 && start < input.length)) return null;
   const t = tables(module, build);
   return inMemory(module, input, (at) => {
     const [count, stop, jammed, stopState, lastState, lastEnd, rank, statesAt] =
@@ -167,6 +167,7 @@ const TEXTBOOK_LIMIT = 1e8;
 const TEXTBOOK_FIELDS = 4;
 
 function textbook(module, input, limit = TEXTBOOK_LIMIT) {
+  if (!(Number.isSafeInteger(limit) && limit >= 0)) throw new Error("lolex: the limit must be a number of bytes");
   return inMemory(module, input, (at) => {
     const h = module._lolex_textbook_narrate(at, input.length, limit) >> 2;
     const [outAt, outSize, matchesAt, count, how, examined, offset] = module.HEAP32.subarray(h, h + 7);

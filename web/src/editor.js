@@ -45,17 +45,19 @@ const byteMarks = ViewPlugin.fromClass(class {
 // that is thousands of elements, which the browser lays out again at every
 // change. A line longer than LONG is drawn here around what the pane shows
 // and around the cursor only, MARGIN characters either side, in steps of
-// STEP so that scrolling and typing seldom move them; the rest of the line
-// is gaps as wide as their characters at the width of one (as CodeMirror
-// counts its own gaps, so the parts drawn stay where they would be).
+// STEP so that scrolling and typing seldom move them; the rest of what
+// CodeMirror draws of it is gaps as wide as their characters at the width
+// of one (as CodeMirror counts its own gaps, so the parts drawn stay where
+// they would be).
 const LONG = 1024, MARGIN = 192, STEP = 64;
 
 class Gap extends WidgetType {
-  constructor(width) { super(); this.width = width; }
-  eq(other) { return other.width === this.width; }
+  constructor(from, width) { super(); this.from = from; this.width = width; }
+  eq(other) { return other.from === this.from && other.width === this.width; }
   toDOM() {
     const span = document.createElement("span");
     span.className = "cm-gap";
+    span.dataset.from = String(this.from);
     span.style.cssText = `display: inline-block; width: ${this.width}px; height: 1px`;
     span.setAttribute("aria-hidden", "true");
     return span;
@@ -63,21 +65,19 @@ class Gap extends WidgetType {
   ignoreEvent() { return false; }
 }
 
-const scrolled = StateEffect.define();  // the pane was scrolled to other characters of its long lines
+const scrolled = StateEffect.define();  // the pane shows other characters of its long lines
 
-// The first character (from a line's start) that shows in `view` when
-// scrolled `left` pixels, in steps.
-const shownStep = (view, left) => Math.floor(left / view.defaultCharacterWidth / STEP);
-
-// The parts of long line `line` to draw: [from, to] ranges in order.
-function drawnParts(view, line, left, width) {
-  const cw = view.defaultCharacterWidth;
+// The parts of long line `line` to draw, within CodeMirror's range [from,
+// to] of it: [from, to] ranges in order, around `shown` (the character in
+// the pane's middle) and the cursor.
+function drawnParts(view, line, range, shown, halfWidth) {
   const sel = view.state.selection.main;
-  const parts = [[line.from + left / cw, line.from + (left + width) / cw]];
-  for (const at of new Set([sel.anchor, sel.head])) if (at >= line.from && at <= line.to) parts.push([at, at]);
+  const parts = [[shown - halfWidth, shown + halfWidth]];
+  for (const at of new Set([sel.anchor, sel.head])) if (at >= range.from && at <= range.to) parts.push([at, at]);
   const snapped = parts.map(([from, to]) => [
-    Math.max(line.from, line.from + Math.floor((from - line.from - MARGIN) / STEP) * STEP),
-    Math.min(line.to, line.from + Math.ceil((to - line.from + MARGIN) / STEP) * STEP)]).sort((a, b) => a[0] - b[0]);
+    Math.max(range.from, line.from + Math.floor((from - line.from - MARGIN) / STEP) * STEP),
+    Math.min(range.to, line.from + Math.ceil((to - line.from + MARGIN) / STEP) * STEP)])
+    .filter(([from, to]) => from < to).sort((a, b) => a[0] - b[0]);
   const joined = [];
   for (const [from, to] of snapped) {
     const last = joined[joined.length - 1];
@@ -89,35 +89,74 @@ function drawnParts(view, line, left, width) {
 const longLines = Prec.highest(ViewPlugin.fromClass(class {
   constructor(view) {
     this.view = view;
-    this.left = view.scrollDOM.scrollLeft;
-    this.width = view.scrollDOM.clientWidth || 2000;
+    this.shown = new Map();  // a long line's start -> the character in the pane's middle, as measured
+    this.width = 2000;       // the pane's, as measured
     this.decorations = this.build();
-    this.onScroll = () => {
-      const before = shownStep(view, this.left);
-      this.left = view.scrollDOM.scrollLeft;
-      this.width = view.scrollDOM.clientWidth || this.width;
-      if (this.long && shownStep(view, this.left) !== before) view.dispatch({effects: scrolled.of(null)});
-    };
+    this.onScroll = () => view.requestMeasure({key: this, read: () => this.measure(), write: (moved) => {
+      if (moved) view.dispatch({effects: scrolled.of(null)});
+    }});
     view.scrollDOM.addEventListener("scroll", this.onScroll, {passive: true});
   }
   update(update) {
+    if (update.docChanged) {
+      const shown = new Map();
+      for (const [from, at] of this.shown) shown.set(update.changes.mapPos(from), update.changes.mapPos(at));
+      this.shown = shown;
+    }
     if (update.docChanged || update.selectionSet || update.viewportChanged || update.geometryChanged ||
         update.transactions.some((tr) => tr.effects.some((e) => e.is(scrolled)))) this.decorations = this.build();
+    if (update.geometryChanged) this.onScroll();
+  }
+  // The long lines drawn, each with CodeMirror's range of it.
+  longRanges() {
+    const view = this.view, ranges = [];
+    if (view.lineWrapping) return ranges;
+    for (const {from, to} of view.visibleRanges) {
+      for (let pos = from; pos <= to;) {
+        const line = view.state.doc.lineAt(pos);
+        if (line.length > LONG) ranges.push({line, from: Math.max(from, line.from), to: Math.min(to, line.to)});
+        pos = line.to + 1;
+      }
+    }
+    return ranges;
+  }
+  // Reads which character is in the middle of the pane on each long line,
+  // in what is drawn or in a gap; true where that moved by a step.
+  measure() {
+    const view = this.view, box = view.scrollDOM.getBoundingClientRect();
+    this.width = view.scrollDOM.clientWidth || this.width;
+    const x = box.left + view.scrollDOM.clientWidth / 2, cw = view.defaultCharacterWidth;
+    let moved = false;
+    for (const {line} of this.longRanges()) {
+      const block = view.lineBlockAt(line.from);
+      const y = view.documentTop + block.top + Math.min(block.height / 2, view.defaultLineHeight / 2);
+      let at = null;
+      const lineDOM = view.domAtPos(line.from).node;
+      const element = lineDOM.nodeType === 1 ? lineDOM.closest(".cm-line") : lineDOM.parentElement?.closest(".cm-line");
+      for (const gap of element ? element.querySelectorAll(".cm-gap") : []) {
+        const r = gap.getBoundingClientRect();
+        if (x >= r.left && x < r.right) at = Number(gap.dataset.from) + Math.floor((x - r.left) / cw);
+      }
+      if (at === null) at = view.posAtCoords({x, y}, false);
+      const before = this.shown.get(line.from);
+      if (before === undefined || Math.floor((at - line.from) / STEP) !== Math.floor((before - line.from) / STEP)) moved = true;
+      this.shown.set(line.from, at);
+    }
+    return moved;
   }
   build() {
-    const view = this.view, builder = new RangeSetBuilder();
-    this.long = false;
-    if (view.lineWrapping) return builder.finish();
-    for (const block of view.viewportLineBlocks) {
-      if (block.length <= LONG) continue;
-      this.long = true;
-      const line = view.state.doc.lineAt(block.from);
-      let at = line.from;
-      for (const [from, to] of drawnParts(view, line, this.left, this.width)) {
-        if (from - at >= STEP) builder.add(at, from, Decoration.replace({widget: new Gap((from - at) * view.defaultCharacterWidth)}));
-        at = to;
+    const view = this.view, builder = new RangeSetBuilder(), cw = view.defaultCharacterWidth;
+    const halfWidth = Math.ceil(this.width / 2 / cw);
+    const gap = (from, to) => builder.add(from, to, Decoration.replace({widget: new Gap(from, (to - from) * cw)}));
+    for (const range of this.longRanges()) {
+      const {line} = range;
+      const shown = this.shown.get(line.from) ?? line.from + halfWidth;
+      let at = range.from;
+      for (const [from, to] of drawnParts(view, line, range, shown, halfWidth)) {
+        if (from - at >= STEP) gap(at, from);
+        at = Math.max(at, to);
       }
-      if (line.to - at >= STEP) builder.add(at, line.to, Decoration.replace({widget: new Gap((line.to - at) * view.defaultCharacterWidth)}));
+      if (range.to - at >= STEP) gap(at, range.to);
     }
     return builder.finish();
   }

@@ -129,9 +129,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // follows the first token in the match (the blank a token took, the line
 // feed and indentation a number or copied run took) is copied bytes and
 // blanks. A dropped blank right after another one is one token with it.
-void split(const Action& a) {
+void split(const Action& a, std::string_view o) {
     const std::string_view m = input.substr(a.start, a.length);
-    const std::string_view o = std::string_view(output).substr(a.out_start - handed, a.out_end - a.out_start);
     std::size_t at = 0, out = 0;
     auto add = [&](Rule rule, std::size_t length, std::size_t report) {
         Token t{static_cast<std::int32_t>(a.start + at), static_cast<std::int32_t>(length), rule,
@@ -185,11 +184,19 @@ void split(const Action& a) {
     if (out < o.size()) add(unknown, 0, o.size() - out);
 }
 
-// The action's output, all in `output` now, gives its tokens; then the
-// pieces that are full go out.
-void finish_action() {
+// The output of action `a`: in the writer's buffer, where it most often
+// is whole; else, after a flush, in `output`.
+std::string_view output_of(const Action& a) {
+    const std::size_t staged = handed + output.size(), size = a.out_end - a.out_start;
+    if (a.out_start >= staged) return {lolex::detail::out_buffer + (a.out_start - staged), size};
     lolex::flush();
-    split(action);
+    return std::string_view(output).substr(a.out_start - handed, size);
+}
+
+// The action's output gives its tokens; then the pieces that are full go
+// out.
+void finish_action() {
+    split(action, output_of(action));
     acting = false;
     if (tokens.size() >= token_piece) hand_out_tokens(true);
     if (output.size() >= output_piece) hand_out_output();

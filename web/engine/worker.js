@@ -4,7 +4,8 @@
 // with op "narrate" or "tokens"; out: {id, output, tokens}, {id, error}
 // (with `broken` set where the module cannot be trusted with another call),
 // or {id, tooLarge: {narration}} for a narration longer than the page can
-// show (narrationLimit bytes). {id, op: "ping"} is answered {id}. The
+// show (narrationLimit bytes), {id, tooLarge: {tokens}} for more tokens
+// than a message can carry (tokenLimit). {id, op: "ping"} is answered {id}. The
 // input's bytes are handed over as they are and the narration comes back
 // as bytes. {id, op: "explain", input, start} asks which rules of the
 // README's table match at byte `start`; out: {id, explanation} (see
@@ -19,6 +20,9 @@ const fieldsPerToken = 8;
 // The longest text that a browser's script may hold (Chromium's), and so
 // the longest narration that the page can show.
 const narrationLimit = 2 ** 29 - 24;
+// The most tokens that one buffer in a message may hold (Chromium's
+// largest: 2 GiB less a byte).
+const tokenLimit = Math.floor((2 ** 31 - 1) / (4 * fieldsPerToken));
 
 // An array of `Kind` that grows as pieces are added to it; its bytes are
 // copied once, and again only when it grows.
@@ -33,9 +37,9 @@ class Growing {
     this.all.set(piece, this.size);
     this.size += piece.length;
   }
-  // The pieces added, in a buffer of their own to transfer, which may be a
-  // quarter longer than they are.
-  done() { return this.size * 1.25 >= this.all.length ? this.all.subarray(0, this.size) : this.all.slice(0, this.size); }
+  // The pieces added, in a buffer of their own to transfer, at most twice
+  // as long as they are (the room never written to costs no memory).
+  done() { return this.size * 2 >= this.all.length ? this.all.subarray(0, this.size) : this.all.slice(0, this.size); }
 }
 
 // The narration and the tokens of the scan that runs, as the module hands
@@ -50,6 +54,8 @@ const ready = createLolexModule({
     else taken.output = taken.tokens = null;
   },
   takeTokens(piece) {
+    taken.tokenCount += piece.length / fieldsPerToken;
+    if (taken.tokenCount > tokenLimit) taken.tokens = null;
     if (taken.tokens) taken.tokens.add(piece);
   },
 });
@@ -69,13 +75,14 @@ function narrate(module, input, record) {
   return inMemory(module, input, (at) => {
     errors.length = 0;
     // Room for the narration and the tokens of a program of the usual kind
-    // (a token for every two bytes), up to 128 MiB of each to begin with.
-    const room = (bytes) => Math.min(bytes, 2 ** 27);
-    taken = {output: new Growing(Uint8Array, room(16 + 2 * input.length)), outputSize: 0,
+    // (a token for every two bytes), up to 512 MiB of each to begin with.
+    const room = (bytes) => Math.min(bytes, 2 ** 29);
+    taken = {output: new Growing(Uint8Array, room(16 + 2 * input.length)), outputSize: 0, tokenCount: 0,
              tokens: record ? new Growing(Int32Array, room(16 * (1 + input.length)) >> 2) : null};
     try {
       module._lolex_narrate(at, input.length, record ? 1 : 0);
       if (taken.outputSize > narrationLimit) return {tooLarge: {narration: taken.outputSize}};
+      if (taken.tokenCount > tokenLimit) return {tooLarge: {tokens: taken.tokenCount}};
       return {output: taken.output.done(), tokens: record ? taken.tokens.done() : null};
     } catch (e) {
       // A fatal error of the scanner ends it as the program would end; its

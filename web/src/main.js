@@ -151,9 +151,11 @@ async function rescan() {
         result = await scanFields(input);
       } catch (e) {
         if (mine === version) {
-          // The panes show no narration rather than another program's.
+          // The panes and the rule table show no scan rather than another
+          // program's.
           scan = null;
           showOutput(narration, new Uint8Array(0), [link.show(null)]);
+          rulesPane.count({input, fields: new Int32Array(0)});
           say("scan", "lolex stopped: " + e.message);
         }
       }

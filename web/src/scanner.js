@@ -61,8 +61,9 @@ function start() {
       call.reject(new ScannerStopped(`lolex: the scanner failed (${error})`));
       stopped(`it failed: ${error}`);
     } else if (tooLarge) {
-      call.reject(new RangeError(tooLargeText(`This program's narration is ${mib(tooLarge.narration)}: ` +
-                                              `the page shows a narration of less than 512 MiB.`)));
+      call.reject(new RangeError(tooLargeText(tooLarge.narration
+        ? `This program's narration is ${mib(tooLarge.narration)}: the page shows a narration of less than 512 MiB.`
+        : `This program has ${tooLarge.tokens.toLocaleString("en")} tokens: the page holds at most 67,108,863.`)));
     } else if (error !== undefined) {
       call.reject(new Error(error));
     } else {

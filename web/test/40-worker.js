@@ -95,14 +95,17 @@ module.exports = async (t) => {
   // Beyond what the page can hold: the limit and the native program named,
   // and no narration of another program shown.
   const beyond = [
-    ["64 MiB and one byte", 64 * MIB + 1, /^lolex stopped: This program is 64 MiB: the page scans programs of up to 64 MiB\./],
-    ["61 MiB of `a `", 61 * MIB, /^lolex stopped: This program's narration is \d+ MiB: the page shows a narration of less than 512 MiB\./],
+    ["64 MiB and one byte", 64 * MIB + 1, "a", /^lolex stopped: This program is 64 MiB: the page scans programs of up to 64 MiB\./],
+    ["61 MiB of `a `", 61 * MIB, "a ",
+     /^lolex stopped: This program's narration is \d+ MiB: the page shows a narration of less than 512 MiB\./],
+    ["64 MiB of dots", 64 * MIB, ".", /^lolex stopped: This program has 67,108,864 tokens: the page holds at most 67,108,863\./],
   ];
-  for (const [what, size, said] of beyond) {
-    const r = await page.evaluate(async (size, pair) => {
-      const bytes = new Uint8Array(size).fill(0x61);
-      if (pair) for (let i = 1; i < size; i += 2) bytes[i] = 0x20;
-      const asked = await window.lolex.narrate(bytes).then(() => "resolved", (e) => `${e.name}: ${e.message}`);
+  for (const [what, size, unit, said] of beyond) {
+    const r = await page.evaluate(async (size, unit) => {
+      const bytes = new Uint8Array(size);
+      for (let i = 0; i < unit.length; i++) bytes[i] = unit.charCodeAt(i);
+      for (let filled = unit.length; filled < size; filled *= 2) bytes.copyWithin(filled, 0, Math.min(filled, size - filled));
+      const asked = await window.lolex.scan(bytes).then(() => "resolved", (e) => `${e.name}: ${e.message}`);
       const before = document.body.dataset.scanned;
       window.lolex.load(bytes);
       await new Promise((resolve) => {
@@ -111,13 +114,15 @@ module.exports = async (t) => {
       });
       const shown = document.querySelector('#messages [data-key="scan"]')?.firstChild.textContent || "";
       const narration = window.lolex.narration().length;
+      const counted = [...document.querySelectorAll("#rules tr[data-rank] .count")].some((c) => c.textContent !== "0");
       window.lolex.load(new TextEncoder().encode("HAI"));
-      return {asked, shown, narration};
-    }, size, size % 2 === 0);
+      return {asked, shown, narration, counted};
+    }, size, unit);
     assert.match(r.shown, said, `${what}: the message`);
     assert.match(r.shown, /The program lolex itself reads programs of any size: lolex < program\.lol$/, `${what}: the native program`);
-    assert.equal(r.asked, "RangeError: " + r.shown.replace(/^lolex stopped: /, ""), `${what}: lolex.narrate rejects`);
+    assert.equal(r.asked, "RangeError: " + r.shown.replace(/^lolex stopped: /, ""), `${what}: lolex.scan rejects`);
     assert.equal(r.narration, 0, `${what}: the narration pane shows nothing`);
+    assert.equal(r.counted, false, `${what}: the rule table counts no tokens`);
     t.count("programs beyond the page's limits");
   }
   await t.waitForPane(t.native(Buffer.from("HAI")).output);

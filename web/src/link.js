@@ -75,14 +75,21 @@ function colours(side) {
 export const editorSide = 0, narrationSide = 3;
 export function linkExtension(side) { return [tokenField, colours(side)]; }
 
+// The panes' widths, as last seen: reading one after a change to either
+// pane would make the browser lay them out first.
+const widths = new WeakMap();
+const widthOf = (view) => {
+  if (!widths.has(view)) widths.set(view, view.scrollDOM.clientWidth);
+  return widths.get(view);
+};
+
 // The effect that shows pane `view`'s range for token `i`: from its line's
 // start when that much fits in the pane's width, else the whole range, else
-// its start. (It reads the pane's width: ask for it before a change to
-// either pane, which the browser would have to lay out first.)
+// its start.
 function scrollEffect(view, side, fields, i) {
   const from = fromOf(fields, side, i), to = from + lengthOf(fields, side, i);
   const line = view.state.doc.lineAt(from);
-  const fits = (to - line.from + 4) * view.defaultCharacterWidth < view.scrollDOM.clientWidth;
+  const fits = (to - line.from + 4) * view.defaultCharacterWidth < widthOf(view);
   return EditorView.scrollIntoView(EditorSelection.range(to, fits ? line.from : from),
                                    {y: "nearest", yMargin: 24, xMargin: 24});
 }
@@ -144,7 +151,8 @@ export function linkPanes(editor, narration, onPoint) {
 
   // A pane that changes size (as the panel below the panes grows with an
   // explanation) is scrolled to the token pointed at again.
-  const resized = new ResizeObserver(() => {
+  const resized = new ResizeObserver((entries) => {
+    for (const [view] of panes) if (entries.some((e) => e.target === view.dom)) widths.set(view, view.scrollDOM.clientWidth);
     if (state.current < 0 || !state.fields || !fresh(editor)) return;
     const scrolls = panes.filter(([view]) => view !== state.from)
       .map(([view, side]) => [view, scrollEffect(view, side, state.fields, state.current)]);

@@ -137,6 +137,16 @@ const stepper = createStepper($("stepper"), {
   },
 });
 
+// A promise settled in a task of its own, after those already waiting
+// (a timer's would wait a second in a tab in the background).
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { channel.port1.close(); resolve(); };
+    channel.port2.postMessage(null);
+  });
+}
+
 // Scans the editor's text; while a scan runs, edits wait for the next one,
 // so the panes follow typing at any size.
 async function rescan() {
@@ -165,6 +175,10 @@ async function rescan() {
         unsay("scan");
         scan = {input, output: result.output, fields: result.fields};
         showOutput(narration, result.output, [link.show(result.fields)]);
+        // The rest in a task of its own: on a large program, two tasks
+        // that the page can be drawn between, not one twice as long.
+        await nextTask();
+        if (mine !== version) continue;
         rulesPane.count(scan);
         stepper.reset();
         link.caretMoved(editor);

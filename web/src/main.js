@@ -8,7 +8,7 @@ import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, tokenAt, tokenIndexAt} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
-import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
+import {createPrograms} from "./programs.js";
 import {describe, bytes} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
@@ -24,7 +24,6 @@ const sizeNote = $("size");
 let version = 0;      // of the editor's text; a scan of an older one is not shown
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
-let fromLink = false; // the address's fragment holds the program, unchanged since
 let link = null;      // the panes' linking (link.js), once both panes are made
 
 const onChange = EditorView.updateListener.of((update) => {
@@ -33,8 +32,7 @@ const onChange = EditorView.updateListener.of((update) => {
     if (stepper) stepper.reset();
     sizeNote.textContent = `${update.state.doc.length} bytes`;
     rescan();
-    keepSoon();
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (!update.transactions.some((tr) => tr.isUserEvent("load"))) programs.edited(update.state.doc.length);
     // The list names an example while the editor holds it as it was put in.
     if (!update.transactions.some((tr) => tr.isUserEvent("load"))) examples.value = "";
   }
@@ -59,7 +57,7 @@ window.lolex.narration = () => narrationBytes(narration).slice();
 window.lolex.caret = () => editor.state.selection.main.head;
 // For scripts: a program put in as a file opened is, and the editor's
 // cursor put on a byte.
-window.lolex.load = (bytes) => { replaceProgram(editor, bytes); examples.value = ""; };
+window.lolex.load = (bytes) => programs.openFile(bytes, "");
 window.lolex.moveCaret = (offset) => {
   editor.focus();
   editor.dispatch({selection: {anchor: offset}, scrollIntoView: true});
@@ -145,7 +143,7 @@ async function rescan() {
   try {
     for (let shown = -1; shown !== version;) {
       const mine = version;
-      const input = programBytes(editor.state);
+      const input = programNow();
       let result = null;
       try {
         result = await scanFields(input);
@@ -169,49 +167,31 @@ async function rescan() {
   }
 }
 
-// ---- Keeping the program ------------------------------------------------------
+// ---- The programs kept, links, examples, files ---------------------------------
 
-let keepTimer = 0;
-function keepSoon() {
-  clearTimeout(keepTimer);
-  keepTimer = setTimeout(keep, 400);
+// The editor's bytes, made once for each version of its text.
+let made = {version: -1, bytes: null};
+function programNow() {
+  if (made.version !== version) made = {version, bytes: programBytes(editor.state)};
+  return made.bytes;
 }
-function keep() {
-  clearTimeout(keepTimer);
-  if (saveProgram(programBytes(editor.state))) unsay("keep");
-  else say("keep", "This browser cannot keep a program this large: save it as a file.");
-}
-addEventListener("pagehide", keep);
 
-$("link").addEventListener("click", async () => {
-  const fragment = await linkFragment(programBytes(editor.state));
-  history.replaceState(null, "", fragment);
-  fromLink = true;  // an edit takes the link out of the address again
-  let copied = false;
-  try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
-  say("link", (copied ? "The link is copied, and is" : "The link is") +
-    ` in the address bar (${location.href.length} characters).`);
+function save() {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([programNow()], {type: "application/octet-stream"}));
+  a.download = programs.fileName();
+  a.click();
+  URL.revokeObjectURL(a.href);
+}
+
+const programs = createPrograms({
+  put(bytes, example) { replaceProgram(editor, bytes); examples.value = example; },
+  bytes: programNow,
+  examples: window.lolexExamples.map((e) => ({name: e.name, bytes: () => fromHex(e.hex)})),
+  dialog: $("programs"), opener: $("open-programs"), save,
 });
 
-async function fromFragment() {
-  let bytes;
-  try {
-    bytes = await programOfFragment(location.hash);
-  } catch (e) {
-    if (!(e instanceof DamagedLink)) throw e;
-    say("link", "This link's program cannot be read: the address was cut short or changed. " +
-      "The editor keeps the program it had.");
-    return false;
-  }
-  if (!bytes) return false;
-  replaceProgram(editor, bytes);
-  fromLink = true;
-  examples.value = "";
-  return true;
-}
-addEventListener("hashchange", fromFragment);
-
-// ---- Examples, files, saving --------------------------------------------------
+$("link").addEventListener("click", () => programs.makeLink());
 
 for (const example of window.lolexExamples) {
   const option = document.createElement("option");
@@ -219,17 +199,10 @@ for (const example of window.lolexExamples) {
   option.textContent = example.name;
   examples.append(option);
 }
-examples.addEventListener("change", () => {
-  const example = window.lolexExamples.find((e) => e.name === examples.value);
-  if (example) { replaceProgram(editor, fromHex(example.hex)); saveAs = example.name; }
-});
+examples.addEventListener("change", () => programs.openExample(examples.value));
 
-let saveAs = "program.lol";  // the name of the file or example opened last
 async function openFile(file) {
-  if (!file) return;
-  replaceProgram(editor, new Uint8Array(await file.arrayBuffer()));
-  examples.value = "";
-  saveAs = file.name;
+  if (file) await programs.openFile(new Uint8Array(await file.arrayBuffer()), file.name);
 }
 $("open").addEventListener("change", (event) => openFile(event.target.files[0]));
 const drop = $("drop");
@@ -246,13 +219,7 @@ drop.addEventListener("drop", (event) => {
   event.stopPropagation();
   openFile(file);
 }, true);
-$("save").addEventListener("click", () => {
-  const a = document.createElement("a");
-  a.href = URL.createObjectURL(new Blob([programBytes(editor.state)], {type: "application/octet-stream"}));
-  a.download = saveAs;
-  a.click();
-  URL.revokeObjectURL(a.href);
-});
+$("save").addEventListener("click", save);
 
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
@@ -267,13 +234,9 @@ for (const kind of KINDS) {
   legend.append(item);
 }
 
-// The program: a link's, else the one kept in this browser, else an example.
-// A link's comes after the kept one in the history: one undo brings that back.
+// The program: a link's, else the one this tab had, else the last changed,
+// else hello.lol.
 (async () => {
-  const kept = savedProgram();
-  examples.value = kept ? "" : "hello.lol";
-  const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
-  replaceProgram(editor, kept || hello(), {undoable: false});
-  await fromFragment();
+  await programs.start();
   rescan();
 })();

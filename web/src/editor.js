@@ -157,12 +157,12 @@ export function programBytes(state) { return bytesOfText(state.doc.sliceString(0
 // text into this one).
 const historyPlace = new Compartment();
 export function replaceProgram(view, bytes) {
-  view.dispatch({effects: historyPlace.reconfigure([])});
   view.dispatch({
     changes: {from: 0, to: view.state.doc.length, insert: textOfBytes(bytes)},
     selection: {anchor: 0}, scrollIntoView: true, userEvent: "load",
-    effects: historyPlace.reconfigure(history()),
+    effects: historyPlace.reconfigure([]),
   });
+  view.dispatch({effects: historyPlace.reconfigure(history())});
 }
 
 // What both panes are made of: one character per byte on lines ended by a

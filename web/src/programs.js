@@ -23,7 +23,8 @@ const session = {
 // What the list and the messages call a program.
 export const titleOf = (meta) => meta.name || meta.first || "an empty program";
 const quoted = (meta) => `'${titleOf(meta)}'`;
-const SOURCES = {file: "a file", example: "an example", link: "a link", typed: "typed here", kept: "kept by an older page"};
+const SOURCES = {file: "from a file", example: "from an example", link: "from a link", typed: "typed here",
+                 kept: "kept by an older version of this page"};
 const when = new Intl.DateTimeFormat(undefined, {dateStyle: "medium", timeStyle: "short"});
 
 // The programs of this tab: `put(bytes, example)` puts a program into the
@@ -290,7 +291,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     const time = document.createElement("time");
     time.dateTime = new Date(meta.changed).toISOString();
     time.textContent = when.format(meta.changed);
-    about.append(`${here ? "open in this tab · " : ""}from ${SOURCES[meta.source] || "here"} · changed `, time,
+    about.append(`${here ? "open in this tab · " : ""}${SOURCES[meta.source] || "typed here"} · changed `, time,
                  ` · ${meta.size.toLocaleString("en")} bytes`);
     const rename = document.createElement("button");
     rename.type = "button";

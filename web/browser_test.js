@@ -7,7 +7,8 @@
 // dropped or composed goes in as its UTF-8 bytes, and copying gives the
 // bytes back as text; pointing at a token or a report names its rule and
 // why it won, in both panes, which follow each other; undo after an
-// example, a file and typing; a reload and a link keep the bytes; files
+// example or a file reaches no other program, undo while typing; a reload
+// and a link keep the bytes (the programs kept: see test/); files
 // opened, dropped and saved keep their bytes; a 1 MiB program has its
 // tokens; axe-core finds no accessibility violation in either theme; the
 // layout at 1366 by 768 and 400 wide; the page makes no request to another

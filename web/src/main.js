@@ -185,7 +185,11 @@ function save() {
 }
 
 const programs = createPrograms({
-  put(bytes, example) { replaceProgram(editor, bytes); examples.value = example; },
+  put(bytes, example) {
+    made = {version: version + 1, bytes};  // the text that this change makes: no need to read it back
+    replaceProgram(editor, bytes);
+    examples.value = example;
+  },
   bytes: programNow,
   examples: window.lolexExamples.map((e) => ({name: e.name, bytes: () => fromHex(e.hex)})),
   dialog: $("programs"), opener: $("open-programs"), save,

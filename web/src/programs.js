@@ -7,8 +7,8 @@
 // entry: the first to change it goes on keeping it, and the other, at its
 // next change, keeps its text as a new entry and says so; every tab's list
 // follows what the others do (a BroadcastChannel).
-import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, DamagedLink, LargeLink, LINK_CAP}
-  from "./storage.js";
+import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
+        LINK_CAP} from "./storage.js";
 import {say, unsay} from "./messages.js";
 
 const TAB = "lolex.tab";    // sessionStorage: {id} of the entry this tab edits, or {example}
@@ -135,11 +135,14 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
   }
 
-  // A program brought in (a file, a link): a new entry, kept at once.
+  // A program brought in (a file, a link): a new entry, kept at once (in
+  // a task of its own: a large program takes the editor a while).
   async function openNew(program, {name = "", source}) {
     await leave();
+    await yieldToPage();
     show(program, null, {name, source});
     dirty = true;
+    await yieldToPage();
     await keep();
     return current;
   }

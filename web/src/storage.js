@@ -12,7 +12,7 @@ export const LINK_CAP = 64 << 20;
 // ---- Streams in slices ----------------------------------------------------------
 
 // Lets the page handle what waits (input, drawing) before going on.
-const yieldToPage = () => new Promise((resolve) => {
+export const yieldToPage = () => new Promise((resolve) => {
   const channel = new MessageChannel();
   channel.port1.onmessage = () => resolve();
   channel.port2.postMessage(0);

@@ -166,7 +166,7 @@ class Store {
     const tx = this.db.transaction(["programs", "bytes"], "readwrite");
     tx.objectStore("programs").put(meta);
     tx.objectStore("bytes").put(bytes, meta.id);
-    tx.commit?.();
+    try { tx.commit?.(); } catch { /* finished already: finished(tx) says how */ }
     return finished(tx).then(() => meta);
   }
 
@@ -194,7 +194,7 @@ class Store {
     const tx = this.db.transaction(["programs", "bytes"], "readwrite");
     tx.objectStore("programs").put(next);
     tx.objectStore("bytes").put(bytes, meta.id);
-    tx.commit?.();
+    try { tx.commit?.(); } catch { /* finished already: finished(tx) says how */ }
     return finished(tx).then(() => next);
   }
 

@@ -40,6 +40,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   let dirty = false;    // edited since it was last kept
   let stale = false;    // another tab has kept the entry since this tab read it
   let fromLink = false; // the address's fragment holds the program, unchanged since
+  let orphan = null;    // the entry deleted while this tab showed it, unchanged since
   let keeping = Promise.resolve();
   let timer = 0;
   const channel = "BroadcastChannel" in window ? new BroadcastChannel("lolex.programs") : null;
@@ -100,6 +101,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   // bytes take longer to copy), and a link's address is one no more.
   function edited(size) {
     dirty = true;
+    orphan = null;
     clearTimeout(timer);
     timer = setTimeout(keep, 400 + size / 65536);
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
@@ -122,6 +124,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   // kept as `later`).
   function show(program, meta, later = null) {
     clearTimeout(timer);
+    orphan = null;
     dirty = false;
     setCurrent(meta);
     if (later) { unkept = later; session.set(TAB, later.source === "example" ? {example: later.name} : {}); }
@@ -311,6 +314,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       const gone = await store.remove(meta.id);
       if (!gone) return refresh();
       if (current?.id === meta.id) {
+        orphan = meta.id;
         // The editor keeps the text; an edit keeps it again, as a new entry.
         unkept = {name: meta.name, source: meta.source};
         current = null;
@@ -320,6 +324,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       refresh(null, ".open");
       say("deleted", `Deleted ${quoted(meta)}.`, [{label: "Undo", act: async () => {
         await store.put(gone);
+        // The program open here, unchanged since: this tab edits it again.
+        if (orphan === meta.id) setCurrent(gone.meta);
         told({changed: meta.id});
         refresh();
       }}]);

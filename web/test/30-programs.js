@@ -174,8 +174,21 @@ module.exports = async (t) => {
     kept = await keptPrograms(p);
     assert.deepEqual(kept.map((k) => [k.name, k.hash]), [["third.lol", sha(bytes[2])], ["second.lol", sha(bytes[1])],
                                                           ["renamed", sha(bytes[0])]], "Undo brings it back whole");
-    // Saving names the file as its program: the name given.
     assert.equal(await p.evaluate(() => document.getElementById("messages").textContent.includes("Deleted")), false);
+    // The program open here deleted, then Undo: this tab edits it again.
+    await p.click("#open-programs");
+    await p.waitForSelector("#programs[open] li[aria-current] .delete");
+    await p.click("#programs li[aria-current] .delete");
+    await wait(p, () => document.querySelectorAll("#programs li").length === 2);
+    await p.keyboard.press("Escape");
+    await wait(p, () => !document.getElementById("programs").open);
+    await p.click("#messages [data-key=deleted] .actions button");
+    await wait(p, () => !document.querySelector("#messages [data-key=deleted]"));
+    await p.focus("#drop .cm-content");
+    await p.keyboard.type("Z");
+    kept = await keptAs(p, Buffer.concat([Buffer.from("Z"), bytes[1]]));
+    assert.deepEqual(kept.map((k) => [k.name, k.revision]), [["second.lol", 2], ["third.lol", 1], ["renamed", 1]],
+                     "the program open here, back, and kept as it is edited");
     count("list checks");
     // No accessibility violation with the list open, in either theme.
     await p.click("#open-programs");

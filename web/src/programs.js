@@ -166,7 +166,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   }
 
   // What the editor shows, as a message says it.
-  const showing = () => current ? `your program ${quoted(current)}` : `the example '${unkept.name || "hello.lol"}'`;
+  const showing = () => current ? `your program ${quoted(current)}`
+    : unkept.source === "example" ? `the example '${unkept.name}'` : "the program it had";
 
   // The link in the address, opened as a new entry (again the entry this
   // tab made of it, where the address is still the one it opened). False
@@ -174,6 +175,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   async function openLink() {
     const hash = location.hash;
     if (!isLink(hash)) return false;
+    fromLink = false;  // the address is this link's now, not the program's before
     const remembered = session.get(LINKED), sig = signature(hash);
     if (remembered?.sig === sig && remembered.id && (await openEntry(remembered.id))) {
       fromLink = true;

@@ -65,9 +65,11 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     return `${meta.name} (${n})`;
   }
 
+  let inFlight = false;  // a keep under way, which leaving the page may cut short
   async function keepNow() {
     if (!dirty || !store) return;
     dirty = false;
+    inFlight = true;
     const program = bytes();
     try {
       if (!current) {
@@ -93,6 +95,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       dirty = true;
       say("keep", `This browser could not keep the program (${program.length.toLocaleString("en")} bytes: ${e.message || e.name}). ` +
         "Save it as a file so as not to lose it.", [{label: "Save the program as a file", act: save}]);
+    } finally {
+      inFlight = false;
     }
   }
   const keep = () => (keeping = keeping.then(keepNow));
@@ -111,11 +115,15 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   // at once (no answer of the store's can be waited for now).
   addEventListener("pagehide", () => {
     clearTimeout(timer);
-    if (!dirty || !store) return;
+    if (!(dirty || inFlight) || !store) return;
     dirty = false;
     const program = bytes();
     if (current && !stale) store.overwrite(current, program).catch(() => {});
-    else store.add(program, current ? {name: current.name, source: current.source} : unkept).catch(() => {});
+    else {
+      const adding = store.add(program, current ? {name: current.name, source: current.source} : unkept);
+      session.set(TAB, {id: adding.meta.id});  // what a reload of this tab opens
+      adding.catch(() => {});
+    }
   });
 
   // ---- Opening ----

@@ -159,15 +159,16 @@ class Store {
     return meta && bytes ? {meta, bytes} : null;
   }
 
-  // Keeps `bytes` as a new program; its entry. The requests are all made
-  // at once, so that this also works while the page is being left.
+  // Keeps `bytes` as a new program; its entry (which the promise also
+  // holds at once, as `meta`). The requests are all made at once, so that
+  // this also works while the page is being left.
   add(bytes, {name = "", source = "typed"} = {}) {
     const meta = describe({id: newId(), name, source, revision: 1}, bytes);
     const tx = this.db.transaction(["programs", "bytes"], "readwrite");
     tx.objectStore("programs").put(meta);
     tx.objectStore("bytes").put(bytes, meta.id);
     try { tx.commit?.(); } catch { /* finished already: finished(tx) says how */ }
-    return finished(tx).then(() => meta);
+    return Object.assign(finished(tx).then(() => meta), {meta});
   }
 
   // Keeps `bytes` as program `meta.id`, if it is still as `meta` found it

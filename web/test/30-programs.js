@@ -204,6 +204,26 @@ module.exports = async (t) => {
     await context.close();
   }
 
+  // ---- A reload right after a change: the change is kept ----
+  {
+    const context = await fresh();
+    const p = await open(context);  // hello.lol, not kept until it is changed
+    // An example changed (a new entry), then that entry changed, each
+    // reloaded at once, before the page would have kept it of itself.
+    for (const key of ["Q", "R"]) {
+      const length = (await inputOf(p)).length;
+      await p.focus("#drop .cm-content");
+      await p.keyboard.type(key);
+      await wait(p, (n) => window.lolex.input().length === n, length + 1);
+      const typed = await inputOf(p);
+      await p.reload();
+      await p.waitForSelector("body[data-scanned]");
+      assert.ok((await inputOf(p)).equals(typed), `a reload right after ${key} was typed`);
+    }
+    count("changes kept as the page is left");
+    await context.close();
+  }
+
   // ---- An older page's program, moved into the list once ----
   {
     const context = await fresh();

@@ -13,7 +13,9 @@ export function keyboardWays(editor, {hint, explanation}) {
   let tabbed = false;   // the last key pressed anywhere was Tab
   let passing = false;  // the editor lets Tab move on
   const show = () => { hint.textContent = editor.hasFocus ? (passing ? PASSING : TYPING) : ""; };
-  const typeTabs = () => { passing = false; editor.setTabFocusMode(0); show(); };
+  // An interval already past ends the mode for now, and leaves the one
+  // that Ctrl-M sets as it is.
+  const typeTabs = () => { passing = false; editor.setTabFocusMode(-1); show(); };
 
   addEventListener("keydown", (event) => { tabbed = event.key === "Tab"; }, true);
   addEventListener("pointerdown", () => { tabbed = false; }, true);

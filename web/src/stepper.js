@@ -72,13 +72,14 @@ export function createStepper(controls, {explain, caret, length, fields, speed, 
     return totals.total;
   };
 
-  // Steps are taken one after another, however fast the keys come.
-  function then(work) {
+  // Steps are taken one after another, however fast the keys come; one
+  // is shown if still() holds then.
+  function then(work, still = () => true) {
     const mine = generation;
     queue = queue.then(async () => {
-      if (mine !== generation) return;
+      if (mine !== generation || !still()) return;
       const next = await work();
-      if (mine !== generation || next === undefined) return;
+      if (mine !== generation || next === undefined || !still()) return;
       step = next;
       show(step);
     }).catch((e) => { console.error(e); });
@@ -105,32 +106,35 @@ export function createStepper(controls, {explain, caret, length, fields, speed, 
     clearTimeout(timer);
     playButton.setAttribute("aria-pressed", String(on));
   }
+  // A step of Play is shown only while Play goes on: none after a key.
   async function playOn(move, mine = run) {
-    await move();
+    await then(move, () => mine === run);
     if (mine !== run) return;
     if (!step || step.last) setPlaying(false);
-    else timer = setTimeout(() => playOn(api.forward, mine), speed());
+    else timer = setTimeout(() => playOn(forward, mine), speed());
   }
 
+  const fromStart = () => at(0, 1);
+  const forward = () => {
+    if (!step) return at(0, 1);
+    if (step.last) return undefined;
+    return at(step.answer.start + step.answer.length, step.number + 1);
+  };
   const api = {
     reset() { setPlaying(false); generation++; queue = Promise.resolve(); step = null; show(null); },
-    fromStart: () => then(() => at(0, 1)),
+    fromStart: () => then(fromStart),
     fromCaret: () => then(async () => {
       const c = caret(), offset = c < length() ? c : c - 1;
       const step = await at(offset);
       if (!step && offset >= 0) none(offset);
       return step;
     }),
-    forward: () => then(() => {
-      if (!step) return at(0, 1);
-      if (step.last) return undefined;
-      return at(step.answer.start + step.answer.length, step.number + 1);
-    }),
+    forward: () => then(forward),
     back: () => then(() => (step && step.answer.start > 0 ? at(step.answer.start - 1, step.number - 1) : undefined)),
     play() {
       if (playing) { setPlaying(false); return; }
       setPlaying(true);
-      playOn(!step || step.last ? api.fromStart : api.forward);
+      playOn(!step || step.last ? fromStart : forward);
     },
   };
 

@@ -924,7 +924,8 @@ async function main() {
       await page.setViewport({width: 1400, height: 980});
     }
 
-    // ---- The screenshot: an example stepped through to IM IN YR ----
+    // ---- The screenshot: an example stepped through to IM IN YR, no message left ----
+    await page.$$eval("#messages .dismiss", (buttons) => buttons.forEach((b) => b.click()));
     await page.select("#example", "loop.lol");
     await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);
     await page.mouse.move(5, 5);

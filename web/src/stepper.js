@@ -161,6 +161,7 @@ export function createStepper(controls, {explain, caret, length, fields, speed, 
     (event.shiftKey ? api.back : api.forward)();
   });
   controls.addEventListener("keydown", (event) => {
+    if (event.target.tagName === "SELECT") return;  // Play's speed keeps its keys
     const action = {ArrowRight: api.forward, ArrowLeft: api.back, Home: api.fromStart}[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
     event.preventDefault();

@@ -81,16 +81,39 @@ module.exports = async (t) => {
   await page.select("#text-size", "1");
   t.count("layout checks");
 
-  // ---- Stacked: at 200 % and on a phone, the editor clear of the explanation ----
-  for (const [width, height] of [[640, 360], [683, 384], [400, 800]]) {
+  // ---- Stacked: at 200 % and on a phone, the editor uncovered ----
+  // The points down the middle of the editor's part on the screen that
+  // show no part of the editor (what lies over it), and the boxes.
+  const covered = () => page.evaluate(() => {
+    const drop = document.getElementById("drop"), r = drop.getBoundingClientRect();
+    const over = [];
+    for (let y = Math.max(r.top, 0) + 2; y < Math.min(r.bottom, innerHeight) - 2; y += 8) {
+      const at = document.elementFromPoint(r.left + r.width / 2, y);
+      if (!drop.contains(at)) over.push(`${at && at.id ? "#" + at.id : at && at.tagName} at ${Math.round(y)}`);
+    }
+    return over;
+  });
+  // [width, height, the explanation stays at the bottom of the window]
+  for (const [width, height, sticky] of [[640, 360, false], [683, 384, false], [400, 800, true]]) {
     const where = `${width} by ${height}`;
     await page.setViewport({width, height});
     await t.load(loop.input);
     await pointAt(10);
+    await page.evaluate(() => scrollTo(0, 0));
+    if (!sticky) assert.deepEqual(await covered(), [], `${where}: the editor uncovered, at the top of the page`);
     await page.$eval("#drop", (el) => el.closest("section").scrollIntoView({block: "start"}));
     const b = await boxes();
-    assert.ok(b.panes.drop.top >= 0 && b.panes.drop.bottom <= b.panes.explain.top, `${where}: the editor clear, ${JSON.stringify(b.panes)}`);
-    assert.ok(onScreen(b.panes.explain, b.size), `${where}: the explanation on the screen`);
+    assert.ok(b.panes.drop.top >= 0 && b.panes.drop.bottom <= b.size[1], `${where}: the editor on the screen`);
+    assert.deepEqual(await covered(), [], `${where}: the editor uncovered, scrolled to it`);
+    // Pointing at another token from the keyboard leaves the page where it is.
+    const scrolled = await page.evaluate(() => scrollY);
+    await page.focus("#drop .cm-content");
+    await page.keyboard.press("ArrowDown");
+    await t.waitForPanel(await page.evaluate(() => window.lolex.explain(window.lolex.input(), window.lolex.caret())
+      .then((a) => a.start)));
+    assert.equal(await page.evaluate(() => scrollY), scrolled, `${where}: the page, after the cursor moved`);
+    assert.ok(b.panes.drop.bottom <= b.panes.explain.top, `${where}: the explanation below the editor`);
+    if (sticky) assert.ok(onScreen(b.panes.explain, b.size), `${where}: the explanation on the screen`);
     assert.doesNotMatch(b.words, /\b(left|right)\b/, `${where}: the introduction`);
     t.count("layout checks");
   }

@@ -124,6 +124,16 @@ module.exports = async (t) => {
   await page.click("#fold");
   assert.equal(await shown(), true, "unfolded: the explanation is back");
   t.count("layout checks");
+  // What the narrow layout adds (the fold, Play's speed) passes axe-core, in both themes.
+  if (!await page.evaluate(() => !!window.axe)) await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
+    const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
+    assert.deepEqual(axe, [], `axe-core violations, ${scheme}, 400 wide`);
+    t.count("axe-core runs without violations");
+  }
+  await page.emulateMediaFeatures([]);
   await page.setViewport({width: 1366, height: 768});
 
   // ---- Tab from the top never types into the program ----
@@ -154,11 +164,13 @@ module.exports = async (t) => {
     await press("Tab");
     assert.equal(await focus(), "save-narration", "Tab moves on from the editor reached with Shift+Tab");
     await press("Tab", true);
+    const caret = await p.evaluate(() => window.lolex.caret());
     await p.keyboard.type("x");
     assert.match(await hint(), /Escape, then Tab, leaves/);
     await press("Tab");
     assert.equal(await focus(), "editor", "once typed in, Tab stays in the editor");
-    assert.ok((await t.inputOf(p)).equals(Buffer.concat([Buffer.from("x\t"), kept])), "typed: x, then a tab");
+    assert.ok((await t.inputOf(p)).equals(Buffer.concat([kept.subarray(0, caret), Buffer.from("x\t"), kept.subarray(caret)])),
+      "typed: x, then a tab");
     // F6: the explanation, and back.
     await press("F6");
     assert.equal(await focus(), "explanation", "F6 from the editor");

@@ -262,7 +262,7 @@ async function main() {
       .catch(async () => assert.fail(`the token panel says ${JSON.stringify(await said())}, not ${JSON.stringify(parts)}`));
     let box = await tokenBox(0);  // HAIKU
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("Rule 35, the word rule", "HAIKU", "rule 4 HAI: 3 bytes", "the longest match wins");
+    await waitForSaid("Rule 35, the word rule", "HAIKU", 'rule 4 "HAI": 3 bytes', "the longest match wins");
     assert.equal(await page.$eval('#narration [data-t="0"]', (el) => el.classList.contains("on")), true);
     count("pointing checks");
     box = await tokenBox(2);      // HAI
@@ -322,9 +322,10 @@ async function main() {
       ["exit", 2, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
        ["rule 34 stands before rule 35", "the scan ends here"]],
       ["HAI exit more", 7, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
-       ["bytes 4 to 7", "the 5 bytes after it are never read"]],
+       ["bytes 4 to 7", "the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) " +
+        "and never reads the other 4"]],
       ["exit5", 0, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
-       ["the 1 byte after it is never read"]],
+       ["the 1 byte after it gets no token: the scanner looked at it only to decide (5)"]],
       ["IM IN YR x", 0, [[20, 8], [35, 2], [37, 1]], ["20 won wins, 8 bytes", "35 matched 2 bytes", "37 matched 1 byte"],
        ["Rule 20, the phrase IM IN YR (keyword phrase): IM IN YR, bytes 0 to 7"]],
       ["OBTW a\0b TLDR\nTLDR\n", 0, [[3, 14], [35, 4], [37, 1]], ["3 won wins, 14 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
@@ -381,8 +382,9 @@ async function main() {
 
     // ---- The rule table: its rules, counts, and choosing a rule ----
     // The 37 rules in rank order, the phrases as the README's table has them.
-    assert.deepEqual(await page.$$eval("#rules tr[data-rank] code", (els) => els.map((e) => e.textContent)),
-      ["[ \\t]", "BTW … line feed", "OBTW … TLDR and a line break", ...phrases.keys(), "exit", "[a-zA-Z]+", "[0-9]+", "any byte"],
+    assert.deepEqual(await page.$$eval("#rules tr[data-rank] button code", (els) => els.map((e) => e.textContent)),
+      ["[ \\t]", '"BTW"[^\\r\\n]*\\r?\\n', "{block_comment}", ...[...phrases.keys()].map((p) => `"${p}"`), '"exit"',
+       "[a-zA-Z]+", "[0-9]+", ".|\\n"],
       "the rule table's patterns");
     count("rule table checks");
     const counted = async (name) => {

@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The page in headless Chromium, against the native program: every case of
+// The page in headless Chromium or Firefox, against the native program. The
+// main checks, in both: every case of
 // the tests' table and every example narrated by window.lolex.narrate as
 // `lolex` narrates it; the tokens of window.lolex.tokens cover the input
 // once, in order, and their reports cover the narration in the form of
-// their rule; typing updates the narration pane; what is typed, pasted,
-// dropped or composed goes in as its UTF-8 bytes, and copying gives the
-// bytes back as text; pointing at a token or a report names its rule and
+// their rule; lolex.explain lists every rule that matches as the reference
+// model does; typing updates the narration pane; what is typed, pasted,
+// dropped or composed goes in as its UTF-8 bytes; a link opens its bytes.
+// In Chromium besides: copying gives the bytes back as text; pointing at a token or a report names its rule and
 // why it won, in both panes, which follow each other; undo after an
 // example, a file and typing; a reload and a link keep the bytes; files
 // opened, dropped and saved keep their bytes; a 1 MiB program has its
 // tokens; axe-core finds no accessibility violation in either theme; the
 // layout at 1366 by 768 and 400 wide; the page makes no request to another
-// host, opened as a file or from a static server. Takes a screenshot, and
-// prints how many checks of each kind passed.
+// host, opened as a file or from a static server; and the further checks
+// of test/. Takes a screenshot, and prints how many checks of each kind
+// passed.
 //
-// node browser_test.js --site DIR --chromium PATH --lolex PATH --cases PATH
-//                      --source DIR --screenshot FILE
+// node browser_test.js --site DIR (--chromium PATH | --firefox PATH) --lolex PATH
+//                      --cases PATH --tokens PATH --source DIR [--screenshot FILE]
 "use strict";
 const assert = require("node:assert/strict");
 const {spawnSync} = require("node:child_process");
@@ -28,9 +31,10 @@ const puppeteer = require("puppeteer-core");
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-for (const need of ["site", "chromium", "lolex", "cases", "tokens", "source"]) {
+for (const need of ["site", "lolex", "cases", "tokens", "source"]) {
   if (!args[need]) throw new Error(`browser_test: --${need} is missing`);
 }
+if (!args.chromium === !args.firefox) throw new Error("browser_test: give one of --chromium and --firefox");
 for (const file of [args.lolex, args.cases, args.tokens]) {
   if (!fs.existsSync(file)) throw new Error(`browser_test: ${file} is missing: build the default preset first`);
 }
@@ -131,35 +135,95 @@ const KNOWN = [
   ["\0\x80\xff", ["copied byte", "copied byte", "copied byte"]],
 ];
 
-async function main() {
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium, headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
-  });
-  const counts = {};
-  const count = (what, n = 1) => { counts[what] = (counts[what] || 0) + n; };
-  try {
-    // ---- From a file ----
-    const page = await browser.newPage();
-    await page.setViewport({width: 1400, height: 980});
-    const foreign = [];
-    page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) foreign.push(r.url()); });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(String(e)));
-    await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
-    await page.waitForSelector("body[data-scanned]");
+// ---- The main checks, in every engine ----
+// Each is a function of `t`, a page open on the site with its helpers
+// (pageHelpers), `count` and `compose` (an input method's composition, where
+// the engine has one, or null).
 
-    // The bytes in the editor of page `p`.
-    const inputOf = async (p) => Buffer.from(await p.evaluate(() => Array.from(window.lolex.input())));
-    const scan = async (input) => {
-      const r = await page.evaluate(async (hex) => {
-        const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
-        const [output, tokens] = await Promise.all([window.lolex.narrate(bytes), window.lolex.tokens(bytes)]);
-        return {output: Array.from(output), tokens};
-      }, input.toString("hex"));
-      return {output: Buffer.from(r.output), tokens: r.tokens};
-    };
+const editorContent = "#drop .cm-content";
 
+// A page's helpers. Text is pasted by a paste event that carries it
+// (`clipboard` "events": Chromium), or through the browser's own clipboard,
+// copied and pasted with the keys ("keys": Firefox, whose paste events made
+// by a script carry no data).
+function pageHelpers(browser, page, clipboard = "events") {
+  // The bytes in the editor of page `p`.
+  const inputOf = async (p) => Buffer.from(await p.evaluate(() => Array.from(window.lolex.input())));
+  const scan = async (input) => {
+    const r = await page.evaluate(async (hex) => {
+      const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+      const [output, tokens] = await Promise.all([window.lolex.narrate(bytes), window.lolex.tokens(bytes)]);
+      return {output: Array.from(output), tokens};
+    }, input.toString("hex"));
+    return {output: Buffer.from(r.output), tokens: r.tokens};
+  };
+
+  // The narration pane shows exactly these bytes.
+  const waitForPane = async (bytes) => {
+    await page.evaluate((b64) => { window.wantedPane = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); },
+                        Buffer.from(bytes).toString("base64"));
+    await page.waitForFunction(() => {
+      const shown = window.lolex.narration(), want = window.wantedPane;
+      return shown.length === want.length && shown.every((b, i) => b === want[i]);
+    }, {timeout: 10000, polling: 50})
+      .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
+        await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
+  };
+  const inEditor = () => inputOf(page);
+  const ready = () => page.evaluate(() => document.body.dataset.scanned);
+  const load = async (bytes) => {
+    const before = await ready();
+    await page.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...bytes]);
+    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: 10000}, before);
+  };
+  const clear = async () => {
+    await page.focus(editorContent);
+    await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+    await page.keyboard.press("Backspace");
+    await page.waitForFunction(() => window.lolex.input().length === 0);
+  };
+  // Text handed to the editor as a paste or a drop from elsewhere.
+  const hand = async (how, text) => {
+    if (how === "paste" && clipboard === "keys") {
+      await page.evaluate((text) => addEventListener("copy", (e) => {
+        e.clipboardData.setData("text/plain", text);
+        e.preventDefault();
+        e.stopImmediatePropagation();
+      }, {capture: true, once: true}), text);
+      for (const key of ["c", "v"]) {
+        await page.keyboard.down("Control"); await page.keyboard.press(key); await page.keyboard.up("Control");
+      }
+      return;
+    }
+    await page.evaluate((how, text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      const content = document.querySelector("#drop .cm-content");
+      if (how === "paste") {
+        content.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+      } else {
+        const box = content.getBoundingClientRect();
+        content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
+                                                     clientX: box.left + 4, clientY: box.top + 4}));
+      }
+    }, how, text);
+  };
+  // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
+  const openPage = async (url, where = browser) => {
+    const p = await where.newPage();
+    await p.goto(url);
+    await p.waitForSelector("body[data-scanned]");
+    return p;
+  };
+  return {browser, page, clipboard, inputOf, scan, waitForPane, inEditor, ready, load, clear, hand, openPage};
+}
+
+// The programs that the checks type, and one of every byte value.
+const typed = "HAIKU HAI\nI HAS A x ITZ 5\n";
+const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
+
+const mainChecks = {
+  async narration({scan, count}) {
     // Every case and every example, as the native program narrates it.
     for (const c of [...cases, ...examples]) {
       const expected = native(c.input);
@@ -180,6 +244,9 @@ async function main() {
       assert.deepEqual(got.tokens.map((t) => t.rule), rules, `${JSON.stringify(text)}: the rules of its tokens`);
       count("inputs with known token rules");
     }
+  },
+
+  async explained({page, count}) {
     // ---- Every rule that matches: lolex.explain against the reference ----
     // For each match of the reference's scan, explain() at its first and
     // its last byte gives the same token, its winner and every rule that
@@ -221,24 +288,13 @@ async function main() {
 
     // Not a Uint8Array: refused.
     assert.equal(await page.evaluate(() => window.lolex.narrate("HAI").then(() => "ok", (e) => e.name)), "TypeError");
+  },
 
-    // ---- Typing updates the narration pane ----
-    // The narration pane shows exactly these bytes.
-    const waitForPane = async (bytes) => {
-      await page.evaluate((b64) => { window.wantedPane = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); },
-                          Buffer.from(bytes).toString("base64"));
-      await page.waitForFunction(() => {
-        const shown = window.lolex.narration(), want = window.wantedPane;
-        return shown.length === want.length && shown.every((b, i) => b === want[i]);
-      }, {timeout: 10000, polling: 50})
-        .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
-          await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
-    };
-    const inEditor = () => inputOf(page);
+  // Typing updates the narration pane.
+  async typing({page, inEditor, waitForPane, count}) {
     await page.click("#drop .cm-content");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
     await page.keyboard.press("Backspace");
-    const typed = "HAIKU HAI\nI HAS A x ITZ 5\n";
     await page.keyboard.type(typed);
     await waitForPane(native(Buffer.from(typed)).output);
     assert.deepEqual(await inEditor(), Buffer.from(typed));
@@ -253,6 +309,112 @@ async function main() {
     await page.keyboard.press("Backspace"); await page.keyboard.press("Backspace");
     await waitForPane(native(Buffer.from(typed)).output);
     count("typing checks");
+  },
+
+  async pasted({page, inEditor, waitForPane, clear, hand, clipboard, compose, count}) {
+    const INPUT = [  // how, what, the bytes it must give
+      ["type", "č", "c48d"], ["type", "ą", "c485"], ["type", "Ā", "c480"], ["type", "ǎ", "c78e"],
+      ["type", "é", "c3a9"], ["type", "😀", "f09f9880"],
+      ["type", "∅", "e28885"],  // the NUL mark is a character like any other
+      ["press", "Tab", "09"], ["press", "Enter", "0a"],
+      ["paste", "HAI\r\nBTW x\r\nKTHXBYE\r\n", "4841490d0a4254572078 0d0a4b544858425945 0d0a"],
+      ["paste", "a\rb\r", "610d620d"], ["paste", "\0", "00"], ["paste", "x\t\0\x7fč", "7809007fc48d"],
+      ["drop", "ǎ\r\n", "c78e0d0a"],
+      // An input method's composition, step by step, then the text it commits.
+      ["compose", ["´", "é"], "c3a9"], ["compose", ["n", "ni", "你"], "e4bda0"],
+    ];
+    // (Firefox's clipboard drops NUL characters: pasted text there has none.)
+    const can = ([how, what]) => how === "compose" ? !!compose : how !== "paste" || clipboard === "events" || !what.includes("\0");
+    for (const [how, what, hex] of INPUT.filter(can)) {
+      await clear();
+      if (how === "type") await page.keyboard.type(what);
+      else if (how === "press") await page.keyboard.press(what);
+      else if (how === "compose") await compose(what);
+      else await hand(how, what);
+      const want = Buffer.from(hex.replace(/ /g, ""), "hex");
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
+        .catch(() => {});
+      assert.deepEqual((await inEditor()).toString("hex"), want.toString("hex"), `${how} ${JSON.stringify(what)}`);
+      await waitForPane(native(want).output);
+      count("typed, pasted and dropped strings kept as their bytes");
+    }
+  },
+
+  // A link: its address, which opens the program in the editor, `every`.
+  async link({browser, page, inputOf, openPage, count}) {
+    // A link: the same bytes, every byte value, in a browser that keeps nothing.
+    await page.click("#link");
+    await page.waitForFunction(() => location.hash.startsWith("#program="));
+    const address = page.url();
+    assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
+    const keepsNothing = await browser.createBrowserContext();
+    const linked = await openPage(address, keepsNothing);
+    assert.ok((await inputOf(linked)).equals(every), "the link's bytes");
+    await keepsNothing.close();
+    count("link checks");
+    return address;
+  },
+};
+
+// How many checks of each kind passed, and a line for each kind.
+function counter() {
+  const counts = {};
+  return {count: (what, n = 1) => { counts[what] = (counts[what] || 0) + n; },
+          print: () => { for (const [what, n] of Object.entries(counts)) console.log(`${what}: ${n}`); }};
+}
+
+// The page opened from its file, with the errors that it throws and the
+// requests that it makes to other hosts.
+async function openSite(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 980});
+  const foreign = [];
+  page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) foreign.push(r.url()); });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
+  await page.waitForSelector("body[data-scanned]");
+  return {page, foreign, errors};
+}
+
+// Firefox, driven over WebDriver BiDi in a profile of its own, which
+// puppeteer makes and removes: the main checks.
+async function inFirefox() {
+  const browser = await puppeteer.launch({browser: "firefox", executablePath: args.firefox, headless: true});
+  const {count, print} = counter();
+  try {
+    const {page, foreign, errors} = await openSite(browser);
+    const t = {...pageHelpers(browser, page, "keys"), count, compose: null};
+    await mainChecks.narration(t);
+    await mainChecks.explained(t);
+    await mainChecks.typing(t);
+    await mainChecks.pasted(t);
+    await t.load(every);
+    await mainChecks.link(t);
+    assert.deepEqual(errors, [], "errors on the page");
+    assert.deepEqual(foreign, [], "requests to other hosts, from file://");
+  } finally {
+    await browser.close();
+  }
+  print();
+}
+
+// Chromium: the main checks and the others, some of which need its own
+// protocol (CDP): an input method's composition, downloads.
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: args.chromium, headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+  });
+  const {count, print} = counter();
+  try {
+    // ---- From a file ----
+    const {page, foreign, errors} = await openSite(browser);
+    const t = {...pageHelpers(browser, page), count, compose: null};
+    const {inputOf, scan, waitForPane, inEditor, ready, load, clear, hand, openPage} = t;
+    await mainChecks.narration(t);
+    await mainChecks.explained(t);
+    await mainChecks.typing(t);
 
     // ---- Pointing at a token names its rule and why it won ----
     const tokenBox = async (n) => (await page.$(`#drop [data-t="${n}"]`)).boundingBox();
@@ -280,12 +442,6 @@ async function main() {
     // ---- What the page says of a match, and the rule table beside it ----
     // The program in the editor, the cursor on byte `offset`: the panel's
     // list of matching rules, the rule table's marks and the panel's text.
-    const ready = () => page.evaluate(() => document.body.dataset.scanned);
-    const load = async (bytes) => {
-      const before = await ready();
-      await page.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...bytes]);
-      await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: 10000}, before);
-    };
     const panel = () => page.evaluate(() => {
       const info = document.getElementById("token");
       return {
@@ -456,55 +612,14 @@ async function main() {
     count("steps from the cursor");
 
     // ---- Every byte kept: typed, pasted and dropped text is its UTF-8 ----
-    const editorContent = "#drop .cm-content";
-    const clear = async () => {
-      await page.focus(editorContent);
-      await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
-      await page.keyboard.press("Backspace");
-      await page.waitForFunction(() => window.lolex.input().length === 0);
-    };
-    // Text handed to the editor as a paste or a drop from elsewhere.
-    const hand = (how, text) => page.evaluate((how, text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      const content = document.querySelector("#drop .cm-content");
-      if (how === "paste") {
-        content.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
-      } else {
-        const box = content.getBoundingClientRect();
-        content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
-                                                     clientX: box.left + 4, clientY: box.top + 4}));
-      }
-    }, how, text);
-    const INPUT = [  // how, what, the bytes it must give
-      ["type", "č", "c48d"], ["type", "ą", "c485"], ["type", "Ā", "c480"], ["type", "ǎ", "c78e"],
-      ["type", "é", "c3a9"], ["type", "😀", "f09f9880"],
-      ["type", "∅", "e28885"],  // the NUL mark is a character like any other
-      ["press", "Tab", "09"], ["press", "Enter", "0a"],
-      ["paste", "HAI\r\nBTW x\r\nKTHXBYE\r\n", "4841490d0a4254572078 0d0a4b544858425945 0d0a"],
-      ["paste", "a\rb\r", "610d620d"], ["paste", "\0", "00"], ["paste", "x\t\0\x7fč", "7809007fc48d"],
-      ["drop", "ǎ\r\n", "c78e0d0a"],
-      // An input method's composition, step by step, then the text it commits.
-      ["compose", ["´", "é"], "c3a9"], ["compose", ["n", "ni", "你"], "e4bda0"],
-    ];
+    // An input method's composition, step by step, then the text it commits.
     const ime = await page.createCDPSession();
     const compose = async (steps) => {
       for (const text of steps) await ime.send("Input.imeSetComposition", {text, selectionStart: 1, selectionEnd: 1});
       await ime.send("Input.insertText", {text: steps[steps.length - 1]});
     };
-    for (const [how, what, hex] of INPUT) {
-      await clear();
-      if (how === "type") await page.keyboard.type(what);
-      else if (how === "press") await page.keyboard.press(what);
-      else if (how === "compose") await compose(what);
-      else await hand(how, what);
-      const want = Buffer.from(hex.replace(/ /g, ""), "hex");
-      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
-        .catch(() => {});
-      assert.deepEqual((await inEditor()).toString("hex"), want.toString("hex"), `${how} ${JSON.stringify(what)}`);
-      await waitForPane(native(want).output);
-      count("typed, pasted and dropped strings kept as their bytes");
-    }
+    t.compose = compose;
+    await mainChecks.pasted(t);
     // The editor's own commands keep bytes: a line copied down (Shift-Alt-ArrowDown).
     await clear();
     await page.keyboard.type("é");
@@ -581,7 +696,6 @@ async function main() {
     count("copy checks");
 
     // ---- A file opened keeps its bytes ----
-    const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
     const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-web-")), "every-byte.lol");
     fs.writeFileSync(file, every);
     await (await page.$("#open")).uploadFile(file);
@@ -685,23 +799,7 @@ async function main() {
     await waitForPane(native(every).output);
     count("reload checks");
 
-    // A link: the same bytes, every byte value, in a browser that keeps nothing.
-    await page.click("#link");
-    await page.waitForFunction(() => location.hash.startsWith("#program="));
-    const address = page.url();
-    assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
-    // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
-    const openPage = async (url, where = browser) => {
-      const p = await where.newPage();
-      await p.goto(url);
-      await p.waitForSelector("body[data-scanned]");
-      return p;
-    };
-    const keepsNothing = await browser.createBrowserContext();
-    const linked = await openPage(address, keepsNothing);
-    assert.ok((await inputOf(linked)).equals(every), "the link's bytes");
-    await keepsNothing.close();
-    count("link checks");
+    const address = await mainChecks.link(t);
     // Opened where a program is kept, the same bytes, and one undo brings the kept one back.
     await setFile(mine, "mine-kept.lol");
     await page.waitForFunction((text) => localStorage.getItem("lolex.program") === text, {}, mine.toString("latin1"));
@@ -967,7 +1065,7 @@ async function main() {
   } finally {
     await browser.close();
   }
-  for (const [what, n] of Object.entries(counts)) console.log(`${what}: ${n}`);
+  print();
 }
 
-main().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });
+(args.firefox ? inFirefox() : main()).catch((e) => { console.error(e.stack || String(e)); process.exit(1); });

@@ -35,14 +35,14 @@ for (const line of head.slice(head.lastIndexOf("%}")).split("\n")) {
   if (m) definitions.set(m[1], m[2].trim());
 }
 
-// The ranked rules: each action names its rank (RANK(n), or the last
-// rule's own call of matches).
+// The ranked rules: each action names its rank, RANK(n) or (the last)
+// LAST(n).
 const ranked = [];
 for (const line of rules.split("\n")) {
   if (!line || /^\s/.test(line)) continue;
   const [pattern, action] = patternAt(line);
-  const m = /^RANK\((\d+)\)|^lolex_rules::matches\(yyextra, (\d+),/.exec(action);
-  if (m) ranked.push({rank: Number(m[1] || m[2]), pattern});
+  const m = /^(?:RANK|LAST)\((\d+)\);/.exec(action);
+  if (m) ranked.push({rank: Number(m[1]), pattern});
 }
 ranked.forEach((r, i) => { if (r.rank !== i + 1) throw new Error(`${source}: rank ${r.rank} stands at ${i + 1}`); });
 

@@ -62,8 +62,7 @@ function teachingTable(source) {
   const text = fs.readFileSync(path.join(source, "web", "engine", "rules.l"), "latin1");
   const [head, rules] = text.split(/^%%$/m);
   const patterns = [];
-  for (const m of rules.matchAll(/^(\S.*?)\s+(?:RANK\((\d+)\)|lolex_rules::matches\(yyextra, (\d+),)/gm))
-    patterns[Number(m[2] || m[3]) - 1] = m[1];
+  for (const m of rules.matchAll(/^(\S.*?)\s+(?:RANK|LAST)\((\d+)\);/gm)) patterns[Number(m[2]) - 1] = m[1];
   const definitions = new Map([...head.slice(head.lastIndexOf("%}")).matchAll(/^([a-z_]+)\s+(\S.*)$/gm)]
     .map((m) => [m[1], m[2].trim()]));
   return {patterns, definitions};

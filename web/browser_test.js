@@ -1,23 +1,24 @@
 // SPDX-License-Identifier: MIT
-// The page in headless Chromium or Firefox, against the native program. The
-// main checks, in both: every case of
-// the tests' table and every example narrated by window.lolex.narrate as
-// `lolex` narrates it; the tokens of window.lolex.tokens cover the input
-// once, in order, and their reports cover the narration in the form of
-// their rule; lolex.explain lists every rule that matches as the reference
-// model does; typing updates the narration pane; what is typed, pasted,
-// dropped or composed goes in as its UTF-8 bytes; a link opens its bytes.
-// In Chromium besides: copying gives the bytes back as text; pointing at a token or a report names its rule and
-// why it won, in both panes, which follow each other; undo after an
-// example, a file and typing; a reload and a link keep the bytes; files
-// opened, dropped and saved keep their bytes; a 1 MiB program has its
-// tokens; axe-core finds no accessibility violation in either theme; the
-// layout at 1366 by 768 and 400 wide; the page makes no request to another
-// host, opened as a file or from a static server; and the further checks
-// of test/. Takes a screenshot, and prints how many checks of each kind
-// passed.
+// The page in headless Chromium, Firefox or WebKitGTK, against the native
+// program. The main checks, in each: every case of the tests' table and
+// every example narrated by window.lolex.narrate as `lolex` narrates it;
+// the tokens of window.lolex.tokens cover the input once, in order, and
+// their reports cover the narration in the form of their rule;
+// lolex.explain lists every rule that matches as the reference model
+// does; typing updates the narration pane; what is typed, pasted, dropped
+// or composed goes in as its UTF-8 bytes; a link opens its bytes. In
+// Chromium besides: copying gives the bytes back as text; pointing at a
+// token or a report names its rule and why it won, in both panes, which
+// follow each other; undo after an example, a file and typing; a reload
+// and a link keep the bytes; files opened, dropped and saved keep their
+// bytes; a 1 MiB program has its tokens; axe-core finds no accessibility
+// violation in either theme; the layout at 1366 by 768 and 400 wide; the
+// page makes no request to another host, opened as a file or from a
+// static server; and the further checks of test/. Takes a screenshot, and
+// prints how many checks of each kind passed.
 //
-// node browser_test.js --site DIR (--chromium PATH | --firefox PATH) --lolex PATH
+// node browser_test.js --site DIR (--chromium PATH | --firefox PATH |
+//                      --webkit WEBKITWEBDRIVER --minibrowser PATH) --lolex PATH
 //                      --cases PATH --tokens PATH --source DIR [--screenshot FILE]
 "use strict";
 const assert = require("node:assert/strict");
@@ -34,7 +35,9 @@ for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^
 for (const need of ["site", "lolex", "cases", "tokens", "source"]) {
   if (!args[need]) throw new Error(`browser_test: --${need} is missing`);
 }
-if (!args.chromium === !args.firefox) throw new Error("browser_test: give one of --chromium and --firefox");
+if ([args.chromium, args.firefox, args.webkit].filter(Boolean).length !== 1)
+  throw new Error("browser_test: give one of --chromium, --firefox and --webkit");
+if (args.webkit && !args.minibrowser) throw new Error("browser_test: --webkit needs --minibrowser");
 for (const file of [args.lolex, args.cases, args.tokens]) {
   if (!fs.existsSync(file)) throw new Error(`browser_test: ${file} is missing: build the default preset first`);
 }
@@ -345,7 +348,7 @@ const mainChecks = {
     // A link: the same bytes, every byte value, in a browser that keeps nothing.
     await page.click("#link");
     await page.waitForFunction(() => location.hash.startsWith("#program="));
-    const address = page.url();
+    const address = await page.evaluate(() => location.href);
     assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
     const keepsNothing = await browser.createBrowserContext();
     const linked = await openPage(address, keepsNothing);
@@ -377,22 +380,24 @@ async function openSite(browser) {
   return {page, foreign, errors};
 }
 
-// Firefox, driven over WebDriver BiDi in a profile of its own, which
-// puppeteer makes and removes: the main checks.
-async function inFirefox() {
-  const browser = await puppeteer.launch({browser: "firefox", executablePath: args.firefox, headless: true});
+// The main checks alone, in `browser`, pasting by `clipboard` (as
+// pageHelpers); and where the browser tells of a page's errors and its
+// requests (`listens`), none.
+async function mainOnly(browser, clipboard, listens) {
   const {count, print} = counter();
   try {
     const {page, foreign, errors} = await openSite(browser);
-    const t = {...pageHelpers(browser, page, "keys"), count, compose: null};
+    const t = {...pageHelpers(browser, page, clipboard), count, compose: null};
     await mainChecks.narration(t);
     await mainChecks.explained(t);
     await mainChecks.typing(t);
     await mainChecks.pasted(t);
     await t.load(every);
     await mainChecks.link(t);
-    assert.deepEqual(errors, [], "errors on the page");
-    assert.deepEqual(foreign, [], "requests to other hosts, from file://");
+    if (listens) {
+      assert.deepEqual(errors, [], "errors on the page");
+      assert.deepEqual(foreign, [], "requests to other hosts, from file://");
+    }
   } finally {
     await browser.close();
   }
@@ -1068,4 +1073,19 @@ async function main() {
   print();
 }
 
-(args.firefox ? inFirefox() : main()).catch((e) => { console.error(e.stack || String(e)); process.exit(1); });
+// Firefox is driven over WebDriver BiDi, in a profile of its own that
+// puppeteer makes and removes; WebKitGTK's MiniBrowser over classic
+// WebDriver (webdriver_page.js).
+async function inEngine() {
+  if (args.firefox) {
+    return mainOnly(await puppeteer.launch({browser: "firefox", executablePath: args.firefox, headless: true}),
+                    "keys", true);
+  }
+  if (args.webkit) {
+    const webdriver = require("./webdriver_page.js");
+    return mainOnly(await webdriver.launch({driver: args.webkit, browser: args.minibrowser}), "events", false);
+  }
+  return main();
+}
+
+inEngine().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });

@@ -61,14 +61,14 @@ const expectedTokens = spawnSync(args.tokens, [exampleDir], {encoding: "utf8", m
 const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).sort()
   .map((f) => ({name: f, input: fs.readFileSync(path.join(exampleDir, f))}));
 
-// The README's phrase table: every keyword phrase token must be one of its
-// rows, and print that row's description.
-const readme = fs.readFileSync(path.join(args.source, "README.md"), "latin1");
-const phraseTable = readme.slice(readme.indexOf("| phrase | description |")).split("\n\n")[0];
+// The phrase table of the usage guide: every keyword phrase token must be
+// one of its rows, and print that row's description.
+const usage = fs.readFileSync(path.join(args.source, "docs", "usage.md"), "latin1");
+const phraseTable = usage.slice(usage.indexOf("| phrase | description |")).split("\n\n")[0];
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
-assert.equal(phrases.size, 30, "the README's phrase table");
+assert.equal(phrases.size, 30, "the usage guide's phrase table");
 
-// The page's rule of a token of the README's table, by the table's rank.
+// The page's rule of a token of the rule table, by the table's rank.
 const ruleOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
   : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
 const KNOWN_RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
@@ -101,7 +101,7 @@ function checkTokens(name, input, output, tokens) {
         assert.doesNotMatch(text, /[A-Za-z0-9 \t]/, where(t));
         break;
       case "keyword phrase":
-        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the README and its description`);
+        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the table and its description`);
         break;
       case "exit":
         assert.ok(text.startsWith("exit"), where(t));
@@ -109,7 +109,7 @@ function checkTokens(name, input, output, tokens) {
         assert.equal(report, "", where(t));
         break;
       default:
-        assert.fail(`${where(t)}: not a rule of the README's table`);
+        assert.fail(`${where(t)}: not a rule of the rule table`);
     }
     at += t.length;
     out += t.report.length;
@@ -542,7 +542,7 @@ async function main() {
     }
 
     // ---- The rule table: its rules, counts, and choosing a rule ----
-    // The 37 rules in rank order, the phrases as the README's table has them.
+    // The 37 rules in rank order, the phrases as the phrase table has them.
     assert.deepEqual(await page.$$eval("#rules tr[data-rank] button code", (els) => els.map((e) => e.textContent)),
       ["[ \\t]", '"BTW"[^\\r\\n]*\\r?\\n', "{block_comment}", ...[...phrases.keys()].map((p) => `"${p}"`), '"exit"',
        "[a-zA-Z]+", "[0-9]+", ".|\\n"],
@@ -591,7 +591,7 @@ async function main() {
       await stepped("Tab", matches[0][0], matches[0][2]);  // the focus moves on; the step is shown
       for (const [start, , rank] of matches.slice(1)) await stepped("F8", start, rank);
       const end = await panel();
-      assert.ok(end.text.includes(`Match ${matches.length} of the scan`), `${name}: the number of the last match`);
+      assert.ok(end.text.includes(`Match ${matches.length} of ${matches.length}`), `${name}: the number of the last match`);
       assert.ok(end.text.includes("The scan is over"), `${name}: the end of the scan`);
       assert.equal(await page.$$eval("#narration .cm-unwritten", (els) => els.length), 0, `${name}: all of the narration written`);
       count("examples stepped through");
@@ -610,7 +610,7 @@ async function main() {
     await page.waitForFunction(() => document.getElementById("token").querySelector(".step"), {timeout: 10000});
     const step = await panel();
     assert.equal(step.start, 4, "from the cursor: the match that holds it");
-    assert.ok(step.text.includes("A match of the scan, at byte 4 (line 2, column 1)"), step.text);
+    assert.ok(step.text.includes("Match 3 of 8, at byte 4 (line 2, column 1)"), step.text);
     assert.ok(step.text.includes("read on to the end of the input (15 bytes from here)"), step.text);
     assert.equal(await page.$$eval("#drop .cm-read", (els) => els.map((e) => e.textContent).join("")), "OBTW x\nKTHXBYE\n".replace(/\n/g, ""),
       "the bytes read, marked in the program");
@@ -758,10 +758,11 @@ async function main() {
 
     const mine = Buffer.from("HAI\r\nBTW mine\r\n");
     await setFile(mine, "mine.lol");
-    // Picking an example (ArrowDown on the list is enough): one undo brings
-    // the program back, redo the example.
+    // Picking an example (ArrowDown, then Enter on the list): one undo
+    // brings the program back, redo the example.
     await page.focus("#example");
     await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
     const pickedName = await page.$eval("#example", (el) => el.value);
     const example = examples.find((e) => e.name === pickedName);
     assert.ok(example, `ArrowDown picked ${pickedName}`);
@@ -845,10 +846,12 @@ async function main() {
       .catch(async () => assert.fail(`the cursor is at ${await page.evaluate(() => window.lolex.caret())}`));
     assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "the editor has the focus");
     count("pointing checks");
-    // Escape, then Tab, leaves the editor (for the narration).
+    // Escape, then Tab, leaves the editor (for the narration's button, then the narration).
     await page.keyboard.press("Escape");
     await page.keyboard.press("Tab");
-    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab: the narration");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "save-narration", "Escape, Tab: the narration's button");
+    await page.keyboard.press("Tab");
+    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab, Tab: the narration");
     assert.ok((await inEditor()).equals(known), "Escape, Tab: no tab typed");
     count("keyboard checks");
     // In the narration, the cursor onto a report points at it; Enter goes to its token.
@@ -1026,7 +1029,8 @@ async function main() {
       await page.setViewport({width: 1400, height: 980});
     }
 
-    // ---- The screenshot: an example stepped through to IM IN YR ----
+    // ---- The screenshot: an example stepped through to IM IN YR, no message left ----
+    await page.$$eval("#messages .dismiss", (buttons) => buttons.forEach((b) => b.click()));
     await page.select("#example", "loop.lol");
     await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);
     await page.mouse.move(5, 5);

@@ -77,21 +77,38 @@ const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
 // browser shows it, and its text becomes bytes when it ends (below).
 const again = (tr) => ["input.paste", "input.drop", "move.drop"].some((event) => tr.isUserEvent(event));
 const fromOutside = (tr) => tr.isUserEvent("input.type") || again(tr);
+// Firefox types a character beyond U+FFFF from a key (an emoji) as two
+// insertions, one for each half of its UTF-16 pair: the first half waits,
+// out of the text, for the second, typed where the first would have ended.
+let waitingHalf = null;  // {at, half}
 const inputAsBytes = EditorState.transactionFilter.of((tr) => {
-  if (!tr.docChanged || !fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
-  const copied = again(tr);
-  let changed = false;
+  if (!tr.docChanged) return tr;
+  const half = waitingHalf;
+  waitingHalf = null;
+  if (!fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
+  const copied = again(tr), typing = tr.isUserEvent("input.type");
+  let changed = false, changes = 0;
+  tr.changes.iterChanges(() => changes++);
   const specs = [];
   tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-    const text = inserted.toString();
+    let text = inserted.toString();
+    if (typing && changes === 1) {
+      if (half && fromA === half.at && toA === fromA && /^[\udc00-\udfff]/.test(text)) text = half.half + text;
+      if (/[\ud800-\udbff]$/.test(text)) {
+        const first = text.slice(-1);
+        text = text.slice(0, -1);
+        waitingHalf = {at: fromA + typedText(text).length, half: first};
+        changed = true;
+      }
+    }
     const chars = copied && text === lastCopy.text ? lastCopy.chars : typedText(text);
     if (chars !== text) changed = true;
     specs.push({from: fromA, to: toA, insert: chars});
   });
   if (!changed) return tr;
-  const changes = tr.startState.changes(specs);
+  const bytes = tr.startState.changes(specs);
   return {
-    changes, selection: tr.startState.selection.map(changes, 1), scrollIntoView: tr.scrollIntoView,
+    changes: bytes, selection: tr.startState.selection.map(bytes, 1), scrollIntoView: tr.scrollIntoView,
     userEvent: tr.annotation(Transaction.userEvent),
   };
 });

@@ -92,7 +92,7 @@ async function teach(offset, step = null) {
   if (!shown) return;
   const answer = step ? step.answer : await explain(shown.input, offset);
   if (mine !== teaching || shown !== scan) return;
-  rulesPane.show(answer);
+  rulesPane.show(answer, shown.input);
   delete info.dataset.start;
   if (!answer) {
     info.innerHTML = "<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>";

@@ -10,15 +10,23 @@
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
         LINK_CAP} from "./storage.js";
 import {say, unsay} from "./messages.js";
+import {toBase64url, fromBase64url} from "./bytes.js";
 
 const TAB = "lolex.tab";    // sessionStorage: {id} of the entry this tab edits, or {example}
 const LINKED = "lolex.link"; // sessionStorage: {sig, id}, the link in the address and its entry
+const LEFT = "lolex.left";   // sessionStorage: {id, name, source, bytes}, a change not yet kept as the page was left
+const LEFT_MAX = 1 << 20;    // the largest such change that sessionStorage is asked to hold
 const MiB = 1 << 20;
 
 const session = {
   get(key) { try { return JSON.parse(sessionStorage.getItem(key)); } catch { return null; } },
-  set(key, value) { try { sessionStorage.setItem(key, JSON.stringify(value)); } catch { /* no session storage */ } },
+  set(key, value) {
+    try { sessionStorage.setItem(key, JSON.stringify(value)); return true; } catch { return false; /* none, or full */ }
+  },
+  remove(key) { try { sessionStorage.removeItem(key); } catch { /* no session storage */ } },
 };
+
+const sameBytes = (a, b) => a && a.length === b.length && a.every((byte, i) => byte === b[i]);
 
 // What the list and the messages call a program.
 export const titleOf = (meta) => meta.name || meta.first || "an empty program";
@@ -113,18 +121,50 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   // The page is being left: what was not kept yet is, with requests made
   // at once (no answer of the store's can be waited for now).
+  // The browser may end a transaction of a page being left before it is
+  // done, so a change of up to LEFT_MAX bytes is also left in this tab's
+  // sessionStorage, which is written at once; the next page of the tab
+  // keeps it (takeLeftBehind()), whether or not the store had.
   addEventListener("pagehide", () => {
     clearTimeout(timer);
     if (!(dirty || inFlight) || !store) return;
     dirty = false;
     const program = bytes();
-    if (current && !stale) store.overwrite(current, program).catch(() => {});
-    else {
+    let entry;
+    if (current && !stale) {
+      entry = current;
+      store.overwrite(current, program).catch(() => {});
+    } else {
       const adding = store.add(program, current ? {name: current.name, source: current.source} : unkept);
-      session.set(TAB, {id: adding.meta.id});  // what a reload of this tab opens
+      entry = adding.meta;
+      session.set(TAB, {id: entry.id});  // what a reload of this tab opens
       adding.catch(() => {});
     }
+    if (program.length <= LEFT_MAX) {
+      session.set(LEFT, {id: entry.id, name: entry.name, source: entry.source, bytes: toBase64url(program)});
+    }
   });
+  // The page comes back from the browser's cache, alive: it goes on keeping
+  // its program itself, again in case the store had not finished.
+  addEventListener("pageshow", (event) => {
+    if (!event.persisted) return;
+    session.remove(LEFT);
+    dirty = true;
+    keep();
+  });
+
+  // The change that the page of this tab left behind, kept.
+  async function takeLeftBehind() {
+    const left = session.get(LEFT);
+    if (!left) return;
+    try {
+      const program = fromBase64url(left.bytes);
+      const stored = await store.entry(left.id);
+      if (!stored) await store.add(program, {id: left.id, name: left.name, source: left.source});
+      else if (!sameBytes((await store.read(left.id))?.bytes, program)) await store.overwrite(stored, program);
+    } catch { /* a record of no use: dropped */ }
+    session.remove(LEFT);
+  }
 
   // ---- Opening ----
 
@@ -215,7 +255,10 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   async function start() {
     store = await openStore();
     if (!store) say("keep", "This browser keeps no programs for this page: save your program as a file so as not to lose it.");
-    else await store.migrate().catch(() => null);
+    else {
+      await store.migrate().catch(() => null);
+      await takeLeftBehind();
+    }
     const linked = await openLink();
     if (linked === true) return;
     const mine = session.get(TAB);

@@ -162,8 +162,8 @@ class Store {
   // Keeps `bytes` as a new program; its entry (which the promise also
   // holds at once, as `meta`). The requests are all made at once, so that
   // this also works while the page is being left.
-  add(bytes, {name = "", source = "typed"} = {}) {
-    const meta = describe({id: newId(), name, source, revision: 1}, bytes);
+  add(bytes, {name = "", source = "typed", id = newId()} = {}) {
+    const meta = describe({id, name, source, revision: 1}, bytes);
     const tx = this.db.transaction(["programs", "bytes"], "readwrite");
     tx.objectStore("programs").put(meta);
     tx.objectStore("bytes").put(bytes, meta.id);

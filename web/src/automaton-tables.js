@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: MIT
+// The scanner's automaton read for people, with no browser in it (tested
+// alone by Web.AutomatonLogic, web/automaton_test.mjs):
+//   - which bytes take a state where, in words: `[a-zA-Z] minus [MT]`,
+//     `space`, `\n`, `any other`;
+//   - the states of a walk and their successors, or all of them, as a
+//     Graphviz graph;
+//   - the strip of a walk, one cell a byte, folded where it is long;
+//   - what the automaton did, in sentences: over the whole match, and at
+//     one byte of it.
+//
+// The tables are those of lolex.automaton(): {states, start, classes,
+// next, accept}, `classes[c]` the byte ranges [from, to] of class c,
+// `next[state][class]` the state it goes to (0 or less: none, the
+// automaton jams), `accept[state]` the rank of the rule it accepts, or 0.
+// A walk is lolex.walk()'s: {steps: [{offset, byte, class, state, accept}],
+// stop, length, rank, backup, ...}; its steps are the bytes that had a
+// transition, `stop` the offset of the byte that had none (or of the end
+// of the input).
+import {ruleOf, FIRST_PHRASE} from "./table.js";
+
+// ---- Bytes in words -----------------------------------------------------
+
+const NAMED = new Map([[0x20, "space"], [0x09, "\\t"], [0x0a, "\\n"], [0x0d, "\\r"]]);
+const isLetter = (b) => (b >= 0x41 && b <= 0x5a) || (b >= 0x61 && b <= 0x7a);
+const LETTERS = Array.from({length: 256}, (_, b) => b).filter(isLetter);
+
+// One byte inside a bracket class: printable ASCII as itself (with the
+// class's own signs escaped), the others in hexadecimal.
+function inClass(b) {
+  if (b < 0x21 || b > 0x7e) return `\\x${b.toString(16).toUpperCase().padStart(2, "0")}`;
+  const c = String.fromCharCode(b);
+  return "]\\-^".includes(c) ? "\\" + c : c;
+}
+
+// Bytes (sorted, none named) as one class: `T`, `[MT]`, `[0-9]`, `[\x00-\x08]`.
+function bracket(bytes) {
+  if (bytes.length === 1) return inClass(bytes[0]).replace(/^\\(?=[\]^-])/, "");
+  let text = "";
+  for (let i = 0; i < bytes.length;) {
+    let j = i;
+    while (j + 1 < bytes.length && bytes[j + 1] === bytes[j] + 1) j++;
+    text += j - i >= 2 ? `${inClass(bytes[i])}-${inClass(bytes[j])}` : bytes.slice(i, j + 1).map(inClass).join("");
+    i = j + 1;
+  }
+  return `[${text}]`;
+}
+
+// A set of bytes in words: most of the letters as `[a-zA-Z] minus` those
+// that are not in it, the blanks and line breaks by name, the rest as a
+// class; the parts joined by ", ".
+export function bytesInWords(bytes) {
+  const set = new Set(bytes);
+  if (set.size === 256) return "any byte";
+  const parts = [];
+  let rest = [...set].sort((a, b) => a - b);
+  const letters = rest.filter(isLetter);
+  if (letters.length > 26) {
+    const missing = LETTERS.filter((b) => !set.has(b));
+    parts.push(missing.length ? `[a-zA-Z] minus ${bracket(missing)}` : "[a-zA-Z]");
+    rest = rest.filter((b) => !isLetter(b));
+  }
+  const named = rest.filter((b) => NAMED.has(b));
+  rest = rest.filter((b) => !NAMED.has(b));
+  if (rest.length) parts.push(bracket(rest));
+  for (const b of named) parts.push(NAMED.get(b));
+  return parts.join(", ");
+}
+
+// ---- The tables ---------------------------------------------------------
+
+// The class of each byte, from the classes' ranges.
+export function classOfByte(automaton) {
+  const of = new Int32Array(256);
+  automaton.classes.forEach((ranges, c) => {
+    for (const [from, to] of ranges || []) for (let b = from; b <= to; b++) of[b] = c;
+  });
+  return of;
+}
+
+// Where `state` goes, a target each: [{to, bytes, label}] in the order of
+// their first byte, `any …` last. The label says which bytes take the transition; the
+// one that takes most of them is `any other` where every byte goes
+// somewhere, and `any byte but …` where it takes more than half of them
+// and some bytes go nowhere.
+export function transitionsOf(automaton, state, classOf = classOfByte(automaton)) {
+  const row = automaton.next[state];
+  const byTarget = new Map();
+  let going = 0;
+  for (let b = 0; b < 256; b++) {
+    const to = row[classOf[b]];
+    if (!(to > 0)) continue;
+    going++;
+    if (!byTarget.has(to)) byTarget.set(to, []);
+    byTarget.get(to).push(b);
+  }
+  const list = [...byTarget].map(([to, bytes]) => ({to, bytes}));
+  const widest = list.reduce((w, t) => (!w || t.bytes.length > w.bytes.length ? t : w), null);
+  for (const t of list) {
+    if (t === widest && going === 256 && list.length > 1 && t.bytes.length >= 128) {
+      t.label = "any other";
+    } else if (t === widest && going < 256 && t.bytes.length > 128) {
+      const taken = new Set(t.bytes);
+      t.label = `any byte but ${bytesInWords(Array.from({length: 256}, (_, b) => b).filter((b) => !taken.has(b)))}`;
+    } else {
+      t.label = bytesInWords(t.bytes);
+    }
+  }
+  return list.sort((a, b) => a.label.startsWith("any ") - b.label.startsWith("any ") || a.bytes[0] - b.bytes[0]);
+}
+
+// A rule's name, short enough for a state's circle.
+export function shortName(rank) {
+  if (rank >= FIRST_PHRASE && ruleOf(rank).phrase) return ruleOf(rank).phrase;
+  return ruleOf(rank).name.replace(/^the | rule$/g, "");
+}
+
+// ---- The graph ----------------------------------------------------------
+
+const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\n")}"`;
+
+// The states on a walk, in the order entered, from the start state.
+export function walkStates(automaton, walk) {
+  return [automaton.start, ...walk.steps.map((s) => s.state)];
+}
+
+// The graph in Graphviz's language: left to right, a state a circle, an
+// accepting state a double circle with its rule's rank and name, each
+// transition labelled with its bytes. Drawn: with `whole`, every state;
+// else the states of the walk and the states they go to directly, with the
+// transitions from the walk's states. The walk's states and transitions
+// have the class `walk`, the last accepting state `last`, the state at
+// byte `at` of the walk (a sub-step) `now`; every node's id is `s` and
+// its number.
+export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
+  const classOf = classOfByte(automaton);
+  const path = walk ? walkStates(automaton, walk) : [automaton.start];
+  const onPath = new Set(path);
+  const from = whole ? Array.from({length: automaton.states - 1}, (_, i) => i + 1) : [...onPath];
+  const drawn = new Set(from);
+  const edges = [];
+  for (const state of from) {
+    for (const t of transitionsOf(automaton, state, classOf)) {
+      if (!whole) drawn.add(t.to);
+      if (drawn.has(t.to)) edges.push({from: state, ...t});
+    }
+  }
+  const taken = new Set(path.slice(1).map((to, i) => `${path[i]} ${to}`));
+  const last = walk && walk.length > 0 ? path[walk.length] : -1;
+  const now = at >= 0 && at < path.length ? path[at] : -1;
+  const lines = [
+    "digraph automaton {",
+    '  rankdir=LR; bgcolor="transparent"; nodesep=0.15; ranksep=0.35;',
+    '  node [shape=circle, fontname="DejaVu Sans", fontsize=11, margin=0.02, width=0.35];',
+    '  edge [fontname="DejaVu Sans Mono", fontsize=10, arrowsize=0.6];',
+    '  entry [shape=point, width=0.05, id="entry"]; entry -> ' + automaton.start + ' [class="walk"];',
+  ];
+  for (const state of [...drawn].sort((a, b) => a - b)) {
+    const rank = automaton.accept[state];
+    const classes = [rank ? "accepting" : "", onPath.has(state) ? "walk" : "", state === last ? "last" : "",
+                     state === now ? "now" : ""].filter(Boolean).join(" ");
+    const label = rank ? `${state}\n${rank} ${shortName(rank)}` : String(state);
+    lines.push(`  ${state} [id="s${state}", label=${dotString(label)}` +
+      `${rank ? ", shape=doublecircle" : ""}${classes ? `, class="${classes}"` : ""}];`);
+  }
+  for (const e of edges) {
+    const walked = taken.has(`${e.from} ${e.to}`);
+    lines.push(`  ${e.from} -> ${e.to} [label=${dotString(e.label)}${walked ? ', class="walk"' : ""}];`);
+  }
+  lines.push("}");
+  return lines.join("\n");
+}
+
+// ---- The strip ----------------------------------------------------------
+
+// The cells of a walk's strip: one a byte read, {i, offset, byte, state,
+// accept, last}, `last` on the byte after which the last accepting state
+// was entered; a walk of more than `most` bytes keeps its first and last
+// `ends` bytes and its accepting bytes (at most `ends` of them from each
+// side of the middle) and folds the rest into {fold: count, from, to}
+// (offsets of the first and last byte folded).
+export function stripCells(walk, {most = 64, ends = 12} = {}) {
+  const {steps} = walk;
+  const cell = (i) => ({i, offset: steps[i].offset, byte: steps[i].byte, state: steps[i].state,
+                        accept: steps[i].accept, last: i === walk.length - 1});
+  if (steps.length <= most) return steps.map((_, i) => cell(i));
+  const keep = new Set();
+  for (let i = 0; i < ends; i++) { keep.add(i); keep.add(steps.length - 1 - i); }
+  const accepting = [];
+  for (let i = ends; i < steps.length - ends; i++) if (steps[i].accept) accepting.push(i);
+  for (const i of [...accepting.slice(0, ends), ...accepting.slice(-ends)]) keep.add(i);
+  if (walk.length > 0) keep.add(walk.length - 1);
+  const cells = [];
+  let folded = null;
+  for (let i = 0; i < steps.length; i++) {
+    if (keep.has(i)) { folded = null; cells.push(cell(i)); continue; }
+    if (!folded) { folded = {fold: 0, from: steps[i].offset, to: steps[i].offset}; cells.push(folded); }
+    folded.fold++;
+    folded.to = steps[i].offset;
+  }
+  return cells;
+}
+
+// ---- In sentences -------------------------------------------------------
+
+const bytesWord = (n) => `${n} byte${n === 1 ? "" : "s"}`;
+
+// A byte of the input in words, for the sentences: `a`, a space, a line feed.
+export function byteInWords(byte) {
+  if (byte === undefined) return "the end of the input";
+  if (byte === 0x20) return "a space";
+  if (byte === 0x0a) return "a line feed";
+  if (byte === 0x0d) return "a carriage return";
+  if (byte === 0x09) return "a tab";
+  if (byte === 0) return "a NUL byte";
+  return byte > 0x20 && byte < 0x7f ? `<code>${escapeHtml(String.fromCharCode(byte))}</code>`
+    : `the byte ${byte.toString(16).toUpperCase().padStart(2, "0")}`;
+}
+function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
+
+// What stopped the walk: the byte at `stop`, or the end of the input.
+const stopByte = (walk, input) => (walk.stop < input.length ? input[walk.stop] : undefined);
+
+// The whole walk in one sentence (HTML), from its fields alone: how many
+// bytes the automaton looked at, the state it was in at the end of the
+// winner, what stopped it, how far flex backs up and which rule wins.
+// `text(from, to)` shows bytes of the input as the page does.
+export function walkInWords(walk, input, text) {
+  const {steps, length, rank} = walk;
+  const looked = steps.length + (walk.stop < input.length ? 1 : 0);
+  const won = steps[length - 1];
+  const jammedAt = stopByte(walk, input);
+  const stopped = jammedAt === undefined ? "the input ends there" :
+    `${byteInWords(jammedAt)} has no transition from there`;
+  const backup = steps.length - length;
+  let said = `The automaton read ${bytesWord(looked)}: after ${text(walk.start, walk.start + length)} it was in ` +
+    `state ${won.state}, which accepts rule ${rank}`;
+  if (backup === 0) {
+    said += `; ${stopped}, so flex backs up 0 bytes and rule ${rank} wins.`;
+  } else {
+    const end = steps[steps.length - 1];
+    said += `, and flex remembered it; it read on ${bytesWord(backup)} to state ${end.state}` +
+      (end.accept ? "" : ", which accepts nothing") + `, where ${jammedAt === undefined ? "the input ends" :
+        `${byteInWords(jammedAt)} has no transition`}, so flex backs up ${bytesWord(backup)} to the last ` +
+      `accepting state, and rule ${rank} wins with ${bytesWord(length)}.`;
+  }
+  if (walk.standIn !== undefined && steps.some((s) => input[s.offset] === 0))
+    said += ` A NUL byte goes into the automaton as byte ${walk.standIn.toString(16).toUpperCase().padStart(2, "0")}` +
+      `, which no rule names.`;
+  return said;
+}
+
+// The sub-steps of a walk: 0 the start state, 1 to n the n bytes that had
+// a transition, then the stop (a jam or the end of the input), then the
+// back-up.
+export const subSteps = (walk) => walk.steps.length + 3;
+
+// The sub-step `k` in a sentence (HTML).
+export function subStepInWords(automaton, walk, input, k) {
+  const {steps, length, rank} = walk;
+  const n = steps.length;
+  if (k === 0) return `The automaton starts in state ${automaton.start} at byte ${walk.start}.`;
+  if (k <= n) {
+    const s = steps[k - 1], before = k === 1 ? automaton.start : steps[k - 2].state;
+    return `Byte ${s.offset}, ${byteInWords(input[s.offset])} (class ${s.class}): from state ${before} to state ` +
+      `${s.state}` + (s.accept ? `, which accepts rule ${s.accept} (${ruleOf(s.accept).name}): flex remembers ` +
+        `it and where the match would end, after ${bytesWord(k)}.` : ".");
+  }
+  const last = n ? steps[n - 1].state : automaton.start;
+  if (k === n + 1) {
+    const b = stopByte(walk, input);
+    return b === undefined ? `The input ends: the automaton stops in state ${last}.`
+      : `Byte ${walk.stop}, ${byteInWords(b)}, has no transition from state ${last}: the automaton jams.`;
+  }
+  const back = n - length;
+  return `Flex backs up ${bytesWord(back)} to the last accepting state, state ${steps[length - 1].state}, ` +
+    `after ${bytesWord(length)}: rule ${rank} (${ruleOf(rank).name}) wins.`;
+}

@@ -17,7 +17,7 @@ const code = (c) => c.charCodeAt(0);
 // 1); 7 any other byte (rule 37); 8 `IM ` (nothing, and no way on); 9 a
 // line's body (every byte but a line feed).
 const automaton = {
-  states: 10, start: 1,
+  states: 9, start: 1,
   classes: [[], [[0x41, 0x48], [0x4a, 0x4c], [0x4e, 0x53], [0x55, 0x5a], [0x61, 0x7a]], [[0x49, 0x49]],
             [[0x4d, 0x4d]], [[0x54, 0x54]], [[0x20, 0x20]], [[0x0a, 0x0a]],
             [[0x00, 0x09], [0x0b, 0x1f], [0x21, 0x40], [0x5b, 0x60], [0x7b, 0xff]]],
@@ -75,15 +75,18 @@ test("a state's transitions, a target each, in words", () => {
   }
 });
 
+// A walk as lolex.walk() gives it, from the bytes read with their
+// classes and the states entered.
+const walkOf = (start, length, rank, reads, stop) => ({
+  start, length, rank, count: reads.length, states: reads.map(([, , state]) => state),
+  steps: reads.map(([byte, cls, state], i) => ({offset: start + i, byte: code(byte), class: cls, state,
+                                                accept: automaton.accept[state]})),
+  stop: {offset: start + reads.length, reason: stop, state: reads[reads.length - 1][2]},
+});
 // `IT`, then a space that has no transition from state 5.
-const it = {start: 0, stop: 2, length: 2, rank: 35, steps: [
-  {offset: 0, byte: code("I"), class: 2, state: 3, accept: 35},
-  {offset: 1, byte: code("T"), class: 4, state: 5, accept: 35}]};
+const it = walkOf(0, 2, 35, [["I", 2, 3], ["T", 4, 5]], "jam");
 // `IM `, then an x: flex backs up to `I`.
-const im = {start: 0, stop: 3, length: 1, rank: 35, steps: [
-  {offset: 0, byte: code("I"), class: 2, state: 3, accept: 35},
-  {offset: 1, byte: code("M"), class: 3, state: 4, accept: 0},
-  {offset: 2, byte: 0x20, class: 5, state: 8, accept: 0}]};
+const im = walkOf(3, 1, 35, [["I", 2, 3], ["M", 3, 4], [" ", 5, 8]], "jam");
 
 test("the graph of a walk: its states, their successors, the walk's transitions", () => {
   const dot = graphOf(automaton, {walk: it, at: 1});
@@ -108,34 +111,35 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
 });
 
 test("a long walk's strip keeps its ends and its accepting bytes, and folds the rest", () => {
-  const steps = Array.from({length: 300}, (_, i) => ({offset: 10 + i, byte: 0x61, class: 1, state: 9,
-                                                       accept: i === 100 || i === 200 ? 3 : 0}));
-  const cells = stripCells({steps, length: 201, rank: 3}, {most: 64, ends: 4});
+  // 300 bytes of a line's body (state 9), two of them accepting (state 2).
+  const states = Array.from({length: 300}, (_, i) => (i === 100 || i === 200 ? 2 : 9));
+  const cells = stripCells(automaton, {start: 10, count: 300, states, length: 201}, {most: 64, ends: 4});
   const shown = cells.map((c) => (c.fold ? `…${c.fold}` : String(c.i)));
   assert.deepEqual(shown, ["0", "1", "2", "3", "…96", "100", "…99", "200", "…95", "296", "297", "298", "299"]);
   assert.deepEqual(cells[4], {fold: 96, from: 14, to: 109});
   assert.equal(cells.find((c) => c.i === 200).last, true);
   assert.equal(cells.filter((c) => c.last).length, 1);
   // A short walk is shown whole.
-  assert.deepEqual(stripCells(it).map((c) => [c.offset, c.state, c.accept, c.last]), [[0, 3, 35, false], [1, 5, 35, true]]);
+  assert.deepEqual(stripCells(automaton, it).map((c) => [c.offset, c.state, c.accept, c.last]),
+                   [[0, 3, 35, false], [1, 5, 35, true]]);
 });
 
 test("what the automaton did, in sentences", () => {
   const input = Buffer.from("IT IM x");
   const text = (from, to) => `<${input.subarray(from, to).toString("latin1")}>`;
-  assert.equal(walkInWords(it, input, text),
+  assert.equal(walkInWords(automaton, it, input, text),
     "The automaton read 3 bytes: after <IT> it was in state 5, which accepts rule 35; a space has no " +
     "transition from there, so flex backs up 0 bytes and rule 35 wins.");
-  const im3 = {...im, start: 3, stop: 6, steps: im.steps.map((s) => ({...s, offset: s.offset + 3}))};
-  assert.equal(walkInWords(im3, input, text),
+  assert.equal(walkInWords(automaton, im, input, text),
     "The automaton read 4 bytes: after <I> it was in state 3, which accepts rule 35, and flex remembered it; it " +
     "read on 2 bytes to state 8, which accepts nothing, where <code>x</code> has no transition, so flex backs up " +
     "2 bytes to the last accepting state, and rule 35 wins with 1 byte.");
   // To the end of the input.
-  assert.match(walkInWords({...it, stop: 2}, Buffer.from("IT"), text), /; the input ends there, so flex backs up 0/);
+  assert.match(walkInWords(automaton, {...it, stop: {offset: 2, reason: "end", state: 5}}, Buffer.from("IT"), text),
+               /; the input ends there, so flex backs up 0/);
 
   // One byte at a time: the start, each byte, the jam, the back-up.
-  const says = Array.from({length: subSteps(im3)}, (_, k) => subStepInWords(automaton, im3, input, k));
+  const says = Array.from({length: subSteps(im)}, (_, k) => subStepInWords(automaton, im, input, k));
   assert.deepEqual(says, [
     "The automaton starts in state 1 at byte 3.",
     "Byte 3, <code>I</code> (class 2): from state 1 to state 3, which accepts rule 35 (the word rule): flex " +

@@ -13,10 +13,13 @@
 // next, accept}, `classes[c]` the byte ranges [from, to] of class c,
 // `next[state][class]` the state it goes to (0 or less: none, the
 // automaton jams), `accept[state]` the rank of the rule it accepts, or 0.
-// A walk is lolex.walk()'s: {steps: [{offset, byte, class, state, accept}],
-// stop, length, rank, backup, ...}; its steps are the bytes that had a
-// transition, `stop` the offset of the byte that had none (or of the end
-// of the input).
+// A walk is lolex.walk()'s: {start, length, rank, count, states, steps,
+// stop: {offset, reason, state}, backup, ...}: `states[i]` is the state
+// entered after byte start + i, one for each of the `count` bytes that had
+// a transition; `steps` holds {offset, byte, class, state, accept,
+// standIn} for some of them (all, or both ends of a long walk); the walk
+// ended at `stop`, a byte with no transition ("jam") or the end of the
+// input ("end").
 import {ruleOf, FIRST_PHRASE} from "./table.js";
 
 // ---- Bytes in words -----------------------------------------------------
@@ -121,7 +124,10 @@ const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').repla
 
 // The states on a walk, in the order entered, from the start state.
 export function walkStates(automaton, walk) {
-  return [automaton.start, ...walk.steps.map((s) => s.state)];
+  const path = new Array(walk.count + 1);
+  path[0] = automaton.start;
+  for (let i = 0; i < walk.count; i++) path[i + 1] = walk.states[i];
+  return path;
 }
 
 // The graph in Graphviz's language: left to right, a state a circle, an
@@ -136,7 +142,7 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
   const classOf = classOfByte(automaton);
   const path = walk ? walkStates(automaton, walk) : [automaton.start];
   const onPath = new Set(path);
-  const from = whole ? Array.from({length: automaton.states - 1}, (_, i) => i + 1) : [...onPath];
+  const from = whole ? Array.from({length: automaton.states}, (_, i) => i + 1) : [...onPath];
   const drawn = new Set(from);
   const edges = [];
   for (const state of from) {
@@ -145,7 +151,9 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
       if (drawn.has(t.to)) edges.push({from: state, ...t});
     }
   }
-  const taken = new Set(path.slice(1).map((to, i) => `${path[i]} ${to}`));
+  const key = (from, to) => from * 65536 + to;
+  const taken = new Set();
+  for (let i = 1; i < path.length; i++) taken.add(key(path[i - 1], path[i]));
   const last = walk && walk.length > 0 ? path[walk.length] : -1;
   const now = at >= 0 && at < path.length ? path[at] : -1;
   const lines = [
@@ -164,7 +172,7 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
       `${rank ? ", shape=doublecircle" : ""}${classes ? `, class="${classes}"` : ""}];`);
   }
   for (const e of edges) {
-    const walked = taken.has(`${e.from} ${e.to}`);
+    const walked = taken.has(key(e.from, e.to));
     lines.push(`  ${e.from} -> ${e.to} [label=${dotString(e.label)}${walked ? ', class="walk"' : ""}];`);
   }
   lines.push("}");
@@ -173,30 +181,28 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
 
 // ---- The strip ----------------------------------------------------------
 
-// The cells of a walk's strip: one a byte read, {i, offset, byte, state,
-// accept, last}, `last` on the byte after which the last accepting state
-// was entered; a walk of more than `most` bytes keeps its first and last
+// The cells of a walk's strip: one a byte read, {i, offset, state, accept,
+// last}, `last` on the byte after which the last accepting state was
+// entered; a walk of more than `most` bytes keeps its first and last
 // `ends` bytes and its accepting bytes (at most `ends` of them from each
 // side of the middle) and folds the rest into {fold: count, from, to}
 // (offsets of the first and last byte folded).
-export function stripCells(walk, {most = 64, ends = 12} = {}) {
-  const {steps} = walk;
-  const cell = (i) => ({i, offset: steps[i].offset, byte: steps[i].byte, state: steps[i].state,
-                        accept: steps[i].accept, last: i === walk.length - 1});
-  if (steps.length <= most) return steps.map((_, i) => cell(i));
+export function stripCells(automaton, walk, {most = 64, ends = 12} = {}) {
+  const {count, states, start} = walk;
+  const acceptAt = (i) => automaton.accept[states[i]];
+  const cell = (i) => ({i, offset: start + i, state: states[i], accept: acceptAt(i), last: i === walk.length - 1});
+  if (count <= most) return Array.from({length: count}, (_, i) => cell(i));
   const keep = new Set();
-  for (let i = 0; i < ends; i++) { keep.add(i); keep.add(steps.length - 1 - i); }
+  for (let i = 0; i < ends; i++) { keep.add(i); keep.add(count - 1 - i); }
   const accepting = [];
-  for (let i = ends; i < steps.length - ends; i++) if (steps[i].accept) accepting.push(i);
+  for (let i = ends; i < count - ends; i++) if (acceptAt(i)) accepting.push(i);
   for (const i of [...accepting.slice(0, ends), ...accepting.slice(-ends)]) keep.add(i);
   if (walk.length > 0) keep.add(walk.length - 1);
   const cells = [];
-  let folded = null;
-  for (let i = 0; i < steps.length; i++) {
-    if (keep.has(i)) { folded = null; cells.push(cell(i)); continue; }
-    if (!folded) { folded = {fold: 0, from: steps[i].offset, to: steps[i].offset}; cells.push(folded); }
-    folded.fold++;
-    folded.to = steps[i].offset;
+  for (const i of [...keep].sort((a, b) => a - b)) {
+    const before = cells.length ? cells[cells.length - 1].i : -1;
+    if (i > before + 1) cells.push({fold: i - before - 1, from: start + before + 1, to: start + i - 1});
+    cells.push(cell(i));
   }
   return cells;
 }
@@ -204,6 +210,7 @@ export function stripCells(walk, {most = 64, ends = 12} = {}) {
 // ---- In sentences -------------------------------------------------------
 
 const bytesWord = (n) => `${n} byte${n === 1 ? "" : "s"}`;
+const hexByte = (b) => b.toString(16).toUpperCase().padStart(2, "0");
 
 // A byte of the input in words, for the sentences: `a`, a space, a line feed.
 export function byteInWords(byte) {
@@ -213,66 +220,81 @@ export function byteInWords(byte) {
   if (byte === 0x0d) return "a carriage return";
   if (byte === 0x09) return "a tab";
   if (byte === 0) return "a NUL byte";
-  return byte > 0x20 && byte < 0x7f ? `<code>${escapeHtml(String.fromCharCode(byte))}</code>`
-    : `the byte ${byte.toString(16).toUpperCase().padStart(2, "0")}`;
+  return byte > 0x20 && byte < 0x7f ? `<code>${escapeHtml(String.fromCharCode(byte))}</code>` : `the byte ${hexByte(byte)}`;
 }
 function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
 
-// What stopped the walk: the byte at `stop`, or the end of the input.
-const stopByte = (walk, input) => (walk.stop < input.length ? input[walk.stop] : undefined);
+const jammed = (walk) => walk.stop.reason === "jam";
+
+// The step of the walk at byte start + i, where the walk gives it.
+function stepAt(walk, i) {
+  const {steps, count} = walk;
+  if (i < steps.length && steps[i].offset === walk.start + i) return steps[i];
+  const j = steps.length - (count - i);
+  return j >= 0 && steps[j].offset === walk.start + i ? steps[j] : null;
+}
 
 // The whole walk in one sentence (HTML), from its fields alone: how many
 // bytes the automaton looked at, the state it was in at the end of the
 // winner, what stopped it, how far flex backs up and which rule wins.
 // `text(from, to)` shows bytes of the input as the page does.
-export function walkInWords(walk, input, text) {
-  const {steps, length, rank} = walk;
-  const looked = steps.length + (walk.stop < input.length ? 1 : 0);
-  const won = steps[length - 1];
-  const jammedAt = stopByte(walk, input);
-  const stopped = jammedAt === undefined ? "the input ends there" :
-    `${byteInWords(jammedAt)} has no transition from there`;
-  const backup = steps.length - length;
-  let said = `The automaton read ${bytesWord(looked)}: after ${text(walk.start, walk.start + length)} it was in ` +
-    `state ${won.state}, which accepts rule ${rank}`;
+export function walkInWords(automaton, walk, input, text) {
+  const {count, states, length, rank, start} = walk;
+  const looked = count + (jammed(walk) ? 1 : 0);
+  const stopped = jammed(walk) ? `${byteInWords(input[walk.stop.offset])} has no transition` : "the input ends";
+  const backup = walk.stop.offset - (start + length);
+  let said = `The automaton read ${bytesWord(looked)}: after ${text(start, start + length)} it was in state ` +
+    `${states[length - 1]}, which accepts rule ${rank}`;
   if (backup === 0) {
-    said += `; ${stopped}, so flex backs up 0 bytes and rule ${rank} wins.`;
+    said += `; ${jammed(walk) ? `${stopped} from there` : "the input ends there"}, so flex backs up 0 bytes ` +
+      `and rule ${rank} wins.`;
   } else {
-    const end = steps[steps.length - 1];
-    said += `, and flex remembered it; it read on ${bytesWord(backup)} to state ${end.state}` +
-      (end.accept ? "" : ", which accepts nothing") + `, where ${jammedAt === undefined ? "the input ends" :
-        `${byteInWords(jammedAt)} has no transition`}, so flex backs up ${bytesWord(backup)} to the last ` +
-      `accepting state, and rule ${rank} wins with ${bytesWord(length)}.`;
+    const end = states[count - 1];
+    said += `, and flex remembered it; it read on ${bytesWord(backup)} to state ${end}` +
+      (automaton.accept[end] ? "" : ", which accepts nothing") + `, where ${stopped}, so flex backs up ` +
+      `${bytesWord(backup)} to the last accepting state, and rule ${rank} wins with ${bytesWord(length)}.`;
   }
-  if (walk.standIn !== undefined && steps.some((s) => input[s.offset] === 0))
-    said += ` A NUL byte goes into the automaton as byte ${walk.standIn.toString(16).toUpperCase().padStart(2, "0")}` +
-      `, which no rule names.`;
+  const nuls = input.subarray(start, start + looked).indexOf(0);
+  if (nuls >= 0) {
+    const step = stepAt(walk, nuls);
+    said += ` A NUL byte goes into the automaton as another byte that no rule names` +
+      (step ? `, of class ${step.class}` : "") + ".";
+  }
   return said;
 }
 
 // The sub-steps of a walk: 0 the start state, 1 to n the n bytes that had
 // a transition, then the stop (a jam or the end of the input), then the
 // back-up.
-export const subSteps = (walk) => walk.steps.length + 3;
+export const subSteps = (walk) => walk.count + 3;
+
+// The state that sub-step k shows, and how many bytes from the start it
+// has read.
+export function subStepAt(automaton, walk, k) {
+  const n = walk.count;
+  if (k <= n) return {state: k ? walk.states[k - 1] : automaton.start, read: k};
+  if (k === n + 1) return {state: n ? walk.states[n - 1] : automaton.start, read: n + (jammed(walk) ? 1 : 0)};
+  return {state: walk.states[walk.length - 1], read: walk.length};
+}
 
 // The sub-step `k` in a sentence (HTML).
 export function subStepInWords(automaton, walk, input, k) {
-  const {steps, length, rank} = walk;
-  const n = steps.length;
-  if (k === 0) return `The automaton starts in state ${automaton.start} at byte ${walk.start}.`;
+  const {count: n, states, length, rank, start} = walk;
+  if (k === 0) return `The automaton starts in state ${automaton.start} at byte ${start}.`;
   if (k <= n) {
-    const s = steps[k - 1], before = k === 1 ? automaton.start : steps[k - 2].state;
-    return `Byte ${s.offset}, ${byteInWords(input[s.offset])} (class ${s.class}): from state ${before} to state ` +
-      `${s.state}` + (s.accept ? `, which accepts rule ${s.accept} (${ruleOf(s.accept).name}): flex remembers ` +
-        `it and where the match would end, after ${bytesWord(k)}.` : ".");
+    const offset = start + k - 1, state = states[k - 1], before = k === 1 ? automaton.start : states[k - 2];
+    const step = stepAt(walk, k - 1), accept = automaton.accept[state];
+    return `Byte ${offset}, ${byteInWords(input[offset])}${step ? ` (class ${step.class})` : ""}: from state ` +
+      `${before} to state ${state}` + (accept ? `, which accepts rule ${accept} (${ruleOf(accept).name}): flex ` +
+        `remembers it and where the match would end, after ${bytesWord(k)}.` : ".");
   }
-  const last = n ? steps[n - 1].state : automaton.start;
+  const last = n ? states[n - 1] : automaton.start;
   if (k === n + 1) {
-    const b = stopByte(walk, input);
-    return b === undefined ? `The input ends: the automaton stops in state ${last}.`
-      : `Byte ${walk.stop}, ${byteInWords(b)}, has no transition from state ${last}: the automaton jams.`;
+    return jammed(walk)
+      ? `Byte ${walk.stop.offset}, ${byteInWords(input[walk.stop.offset])}, has no transition from state ${last}: ` +
+        `the automaton jams.`
+      : `The input ends: the automaton stops in state ${last}.`;
   }
-  const back = n - length;
-  return `Flex backs up ${bytesWord(back)} to the last accepting state, state ${steps[length - 1].state}, ` +
+  return `Flex backs up ${bytesWord(n - length)} to the last accepting state, state ${states[length - 1]}, ` +
     `after ${bytesWord(length)}: rule ${rank} (${ruleOf(rank).name}) wins.`;
 }

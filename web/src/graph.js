@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// The automaton drawn: Graphviz's `dot` (compiled to WebAssembly, bundled
+// with its module inline, so the page asks no server for it) lays out the
+// graph that automaton-tables.js writes, as SVG.
+//
+// Interface:
+//   drawGraph(container, dot, {label, onState(state)}) -> Promise<ms>
+//     puts the drawing of `dot` into `container` in place of what it held;
+//     each state is a button (Enter or a click calls onState with its
+//     number); resolves to the milliseconds that the layout took.
+//   markNow(container, state): the state of a sub-step, marked in the
+//     drawing without laying it out again (-1: none).
+import {instance} from "@viz-js/viz";
+
+let graphviz = null;  // the WebAssembly module, made on first use
+const layout = () => (graphviz ||= instance());
+
+export async function drawGraph(container, dot, {label, onState}) {
+  const viz = await layout();
+  const began = performance.now();
+  const svg = viz.renderSVGElement(dot);
+  const took = performance.now() - began;
+  svg.setAttribute("role", "group");
+  svg.setAttribute("aria-label", label);
+  svg.removeAttribute("width");  // its size is the view's: see zoom in automaton.js
+  svg.removeAttribute("height");
+  for (const title of svg.querySelectorAll("title")) title.remove();  // the buttons say it
+  for (const node of svg.querySelectorAll("g.node[id^='s']")) {
+    const state = Number(node.id.slice(1));
+    const text = [...node.querySelectorAll("text")].map((t) => t.textContent);
+    node.setAttribute("tabindex", "0");
+    node.setAttribute("role", "button");
+    node.setAttribute("aria-label", `state ${state}` +
+      (text.length > 1 ? `, accepts rule ${text.slice(1).join(" ")}` : "") + ": its transitions");
+    for (const t of node.querySelectorAll("text")) t.setAttribute("aria-hidden", "true");
+    node.addEventListener("click", () => onState(state));
+    node.addEventListener("keydown", (event) => {
+      if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onState(state); }
+    });
+  }
+  for (const edge of svg.querySelectorAll("g.edge")) edge.setAttribute("aria-hidden", "true");
+  container.replaceChildren(svg);
+  return took;
+}
+
+export function markNow(container, state) {
+  for (const node of container.querySelectorAll("g.node.now")) node.classList.remove("now");
+  const node = state >= 0 && container.querySelector(`g.node#s${state}`);
+  if (node) node.classList.add("now");
+}

@@ -16,10 +16,10 @@ const worker = new Worker(URL.createObjectURL(
 const pending = new Map();
 let nextId = 1;
 worker.onmessage = (event) => {
-  const {id, error, output, tokens, explanation} = event.data;
+  const {id, error, output, tokens, explanation, automaton, walk} = event.data;
   const {resolve, reject} = pending.get(id);
   pending.delete(id);
-  if (error !== undefined) reject(new Error(error)); else resolve({output, fields: tokens, explanation});
+  if (error !== undefined) reject(new Error(error)); else resolve({output, fields: tokens, explanation, automaton, walk});
 };
 
 function ask(op, input, more = {}) {
@@ -112,6 +112,59 @@ export async function scan(input) {
   return {output: r.output, tokens: tokenList(r.fields)};
 }
 
+// ---- The automaton ------------------------------------------------------
+// flex turns the teaching table's 37 rules into one deterministic automaton
+// (full tables with equivalence classes); its scanner finds a match by
+// walking it. Both come from the worker (web/engine/worker.js, automaton.cpp).
+
+let automatonAsked = null;
+
+// The automaton: {states, start, classes, next, accept}.
+//   states: its states are numbered 1 to `states`; row 0 of `next` and
+//     accept[0] are flex's unused row.
+//   start: the state where every walk begins (1).
+//   classes[c]: the bytes of class c as ranges [[first, last], ...], for c
+//     from 0 to 37 as flex numbers them. Class 0 is NUL alone, which flex
+//     keeps for the end of its buffer; a NUL byte of the input is read as
+//     the stand-in byte 0x01 (class 1), as the teaching table reads it.
+//   next[state][class]: the state entered from `state` on a byte of
+//     `class`; 0 or negative where there is no transition (flex jams).
+//   accept[state]: the rank of the rule that the state accepts, or 0.
+export function automaton() {
+  if (!automatonAsked) {
+    automatonAsked = new Promise((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, {resolve, reject});
+      worker.postMessage({id, op: "automaton"});
+    }).then((r) => r.automaton);
+  }
+  return automatonAsked;
+}
+
+// The automaton's walk from byte `offset` of `input` (a match's start), as
+// the scanner makes it, or null for an offset outside the input:
+//   {start, length, rank: the match it finds (the same as explain()'s
+//      winner at a match start),
+//    steps: [{offset, byte, class, state, accept, standIn}], one for each
+//      byte read with a transition: the byte, its class, the state entered
+//      after it and the rank that state accepts (0: none); standIn when the
+//      byte is a NUL, read as the stand-in 0x01,
+//    count: how many steps the walk has; a walk of more than 512 steps
+//      gives its first 256 and its last 256 in `steps`, the `folded` ones
+//      between them left out after steps[foldedAfter] (folded 0 and
+//      foldedAfter -1 when none is); every step's state is in
+//    states: Int16Array(count), so step i (offset start + i) entered
+//      states[i], which accepts automaton().accept[states[i]],
+//    stop: {offset, reason: "jam" | "end", state, and for a jam byte, class,
+//      standIn}: where the walk ended, the byte with no transition from
+//      `state`, or the end of the input,
+//    last: {state, offset, rank, step}: the last accepting state, where
+//      its match ends (start + length) and the index of its step,
+//    backup: stop.offset - last.offset, the bytes that flex gives back}
+export function walk(input, offset) {
+  return ask("walk", input, {start: offset}).then((r) => r.walk);
+}
+
 // window.lolex; `input` gives the bytes in the editor.
 export function installApi(input) {
   window.lolex = {
@@ -124,6 +177,9 @@ export function installApi(input) {
     scan,
     // Which rules of the README's table match at the token holding a byte.
     explain,
+    // The automaton of the rule table, and its walk from a match's start.
+    automaton,
+    walk,
     input,
   };
 }

@@ -96,13 +96,19 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
   assert.equal(classOf(5), "accepting walk last");
   assert.equal(classOf(3), "accepting walk now");
   assert.equal(classOf(4), undefined);
-  assert.match(dot, /^ {2}5 \[id="s5", label="5\\n35 word", shape=doublecircle/m);
+  assert.match(dot, /^ {2}5 \[id="s5", label="5", shape=doublecircle, xlabel="35 word"/m);
   assert.match(dot, /^ {2}4 \[id="s4", label="4"\];$/m);
   const walked = [...dot.matchAll(/^ {2}(\d+) -> (\d+) \[.*class="walk"/gm)].map((m) => `${m[1]}-${m[2]}`);
   assert.deepEqual(walked, ["1-3", "3-5"]);
   // Transitions from the states it goes to but did not enter are left out.
   assert.doesNotMatch(dot, /^ {2}4 -> /m);
   assert.match(dot, /^ {2}3 -> 2 \[label="\[a-zA-Z\] minus \[MT\]"\];$/m);
+  // A state that leads to more states off the walk than are drawn: those
+  // are one box.
+  const few = graphOf(automaton, {walk: it, most: 2});
+  assert.deepEqual([...few.matchAll(/^ {2}(\d+) \[id=/gm)].map((m) => Number(m[1])), [1, 2, 3, 4, 5]);
+  assert.match(few, /^ {2}more1 \[id="more1", .*label="3 more states"\];$/m);
+  assert.match(few, /^ {2}1 -> more1 \[/m);
   // The whole automaton: every state, every transition.
   const whole = graphOf(automaton, {whole: true});
   assert.equal([...whole.matchAll(/^ {2}\d+ \[id=/gm)].length, 9);

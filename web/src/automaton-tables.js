@@ -72,12 +72,17 @@ export function bytesInWords(bytes) {
 
 // ---- The tables ---------------------------------------------------------
 
-// The class of each byte, from the classes' ranges.
+// The class of each byte, from the classes' ranges. Class 0, where it
+// holds NUL alone, is flex's mark for the end of its buffer, which no byte
+// of the input reaches: a NUL byte goes in as the byte 0x01 and is shown
+// in that byte's class.
 export function classOfByte(automaton) {
   const of = new Int32Array(256);
   automaton.classes.forEach((ranges, c) => {
     for (const [from, to] of ranges || []) for (let b = from; b <= to; b++) of[b] = c;
   });
+  const zero = automaton.classes[0];
+  if (zero && zero.length === 1 && zero[0][0] === 0 && zero[0][1] === 0) of[0] = of[1];
   return of;
 }
 
@@ -130,26 +135,35 @@ export function walkStates(automaton, walk) {
   return path;
 }
 
-// The graph in Graphviz's language: left to right, a state a circle, an
-// accepting state a double circle with its rule's rank and name, each
+// The graph in Graphviz's language: left to right, a state a circle with
+// its number, an accepting state a double circle with its rule's rank and
+// name beside it, each
 // transition labelled with its bytes. Drawn: with `whole`, every state;
 // else the states of the walk and the states they go to directly, with the
-// transitions from the walk's states. The walk's states and transitions
+// transitions from the walk's states; a state of the walk that leads to
+// more than `most` states off the walk has those drawn as one box, `N more
+// states` (id `more` and the state's number). The walk's states and transitions
 // have the class `walk`, the last accepting state `last`, the state at
 // byte `at` of the walk (a sub-step) `now`; every node's id is `s` and
 // its number.
-export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
+export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 6} = {}) {
   const classOf = classOfByte(automaton);
   const path = walk ? walkStates(automaton, walk) : [automaton.start];
   const onPath = new Set(path);
   const from = whole ? Array.from({length: automaton.states}, (_, i) => i + 1) : [...onPath];
   const drawn = new Set(from);
-  const edges = [];
+  const edges = [], more = [];
   for (const state of from) {
-    for (const t of transitionsOf(automaton, state, classOf)) {
-      if (!whole) drawn.add(t.to);
-      if (drawn.has(t.to)) edges.push({from: state, ...t});
+    let moves = transitionsOf(automaton, state, classOf);
+    if (!whole) {
+      const off = moves.filter((t) => !onPath.has(t.to));
+      if (off.length > most) {
+        moves = moves.filter((t) => onPath.has(t.to));
+        more.push({from: state, count: off.length});
+      }
+      for (const t of moves) drawn.add(t.to);
     }
+    for (const t of moves) if (drawn.has(t.to)) edges.push({from: state, ...t});
   }
   const key = (from, to) => from * 65536 + to;
   const taken = new Set();
@@ -158,8 +172,8 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
   const now = at >= 0 && at < path.length ? path[at] : -1;
   const lines = [
     "digraph automaton {",
-    '  rankdir=LR; bgcolor="transparent"; nodesep=0.15; ranksep=0.35;',
-    '  node [shape=circle, fontname="DejaVu Sans", fontsize=11, margin=0.02, width=0.35];',
+    '  rankdir=LR; bgcolor="transparent"; nodesep=0.12; ranksep=0.3; forcelabels=true;',
+    '  node [shape=circle, fontname="DejaVu Sans", fontsize=11, margin=0.02, width=0.3];',
     '  edge [fontname="DejaVu Sans Mono", fontsize=10, arrowsize=0.6];',
     '  entry [shape=point, width=0.05, id="entry"]; entry -> ' + automaton.start + ' [class="walk"];',
   ];
@@ -167,13 +181,18 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1} = {}) {
     const rank = automaton.accept[state];
     const classes = [rank ? "accepting" : "", onPath.has(state) ? "walk" : "", state === last ? "last" : "",
                      state === now ? "now" : ""].filter(Boolean).join(" ");
-    const label = rank ? `${state}\n${rank} ${shortName(rank)}` : String(state);
-    lines.push(`  ${state} [id="s${state}", label=${dotString(label)}` +
-      `${rank ? ", shape=doublecircle" : ""}${classes ? `, class="${classes}"` : ""}];`);
+    lines.push(`  ${state} [id="s${state}", label="${state}"` +
+      `${rank ? `, shape=doublecircle, xlabel=${dotString(`${rank} ${shortName(rank)}`)}` : ""}` +
+      `${classes ? `, class="${classes}"` : ""}];`);
   }
   for (const e of edges) {
     const walked = taken.has(key(e.from, e.to));
     lines.push(`  ${e.from} -> ${e.to} [label=${dotString(e.label)}${walked ? ', class="walk"' : ""}];`);
+  }
+  for (const m of more) {
+    lines.push(`  more${m.from} [id="more${m.from}", shape=box, style="rounded,dashed", class="more", ` +
+      `label="${m.count} more states"];`);
+    lines.push(`  ${m.from} -> more${m.from} [label="the other bytes", style=dashed];`);
   }
   lines.push("}");
   return lines.join("\n");

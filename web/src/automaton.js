@@ -22,7 +22,7 @@
 //   bytes of the program read so far (a sub-step).
 //   show() takes lolex.explain's answer at the match: `stepping` when it
 //   is a step of the scan, where F7 may go into it.
-import {graphOf, stripCells, walkInWords, walkStates, subStepInWords, subSteps, transitionsOf, shortName}
+import {graphOf, stripCells, walkInWords, subStepAt, subStepInWords, subSteps, transitionsOf, shortName}
   from "./automaton-tables.js";
 import {drawGraph, markNow} from "./graph.js";
 import {isMarked, markOf} from "./bytes.js";
@@ -48,8 +48,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   async function show(input, answer, stepping) {
     const mine = ++asked;
     const [automaton, w] = await Promise.all([tables(), walk(input, answer.start)]);
-    if (mine !== asked) return;
-    if (w.start === undefined) w.start = answer.start;
+    if (mine !== asked || !w) return;
     now = {input, answer, walk: w, stepping, k: null, automaton};
     render();
   }
@@ -64,14 +63,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   }
 
   // What the walk's sub-step k shows: the state it is in, the bytes read.
-  function at(k) {
-    const {walk: w, automaton} = now;
-    const n = w.steps.length, path = walkStates(automaton, w);
-    if (k === null) return {state: -1, read: null};
-    if (k <= n) return {state: path[k], read: k};
-    if (k === n + 1) return {state: path[n], read: n + (w.stop < now.input.length ? 1 : 0)};
-    return {state: path[w.length], read: w.length};
-  }
+  const at = (k) => (k === null ? {state: -1, read: null} : subStepAt(now.automaton, now.walk, k));
 
   function render() {
     const {input, walk: w, k} = now;
@@ -79,7 +71,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.section.dataset.walk = String(w.start);
     el.section.dataset.sub = k === null ? "" : String(k);
     const text = (from, to) => shown(input, from, to);
-    let said = `<p class="walk-words">${walkInWords(w, input, text)}</p>`;
+    let said = `<p class="walk-words">${walkInWords(now.automaton, w, input, text)}</p>`;
     if (k !== null) said = `<p class="sub-step">${subStepInWords(now.automaton, w, input, k)}</p>` + said;
     el.says.innerHTML = said;
     renderStrip(here);
@@ -89,9 +81,9 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
 
   function renderStrip(here) {
     const {input, walk: w, k, automaton} = now;
-    const n = w.steps.length;
-    const cells = stripCells(w);
-    const jammed = w.stop < input.length;
+    const n = w.count;
+    const cells = stripCells(automaton, w);
+    const jammed = w.stop.reason === "jam";
     const items = [`<li class="cell start${k === 0 ? " now" : ""}"><span class="b">start</span>` +
       `<span class="st">${automaton.start}</span></li>`];
     for (const c of cells) {
@@ -106,8 +98,8 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
         (c.accept ? `<span class="acc" title="accepts rule ${c.accept}, ${escapeHtml(shortName(c.accept))}">` +
           `${c.accept}</span>` : "") + "</li>");
     }
-    items.push(`<li class="cell stop${k === n + 1 ? " now" : ""}" data-offset="${w.stop}">` +
-      `<span class="b">${jammed ? byteCell(input[w.stop]) : "end"}</span>` +
+    items.push(`<li class="cell stop${k === n + 1 ? " now" : ""}" data-offset="${w.stop.offset}">` +
+      `<span class="b">${jammed ? byteCell(input[w.stop.offset]) : "end"}</span>` +
       `<span class="st">${jammed ? "no way on" : "input ends"}</span></li>`);
     const back = n - w.length;
     el.strip.innerHTML = `<ol class="strip-cells" aria-label="The bytes read, and the state after each">` +
@@ -138,7 +130,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
 
   async function drawNow(here) {
     const {walk: w, automaton, stepping} = now;
-    const key = `${whole} ${w.start} ${w.steps.length} ${w.rank}`;
+    const key = `${whole} ${w.start} ${w.count} ${w.rank}`;
     if (drawnFor && drawnFor.key === key && drawnFor.walk === w) {
       markNow(el.graph, here.state);
       return;
@@ -172,12 +164,16 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.stateInfo.dataset.state = String(state);
   }
 
+  // The walk's graph fits the view's width (and is never drawn larger
+  // than Graphviz lays it out); the whole automaton starts at half that
+  // size; the zoom buttons scale either.
   function applyZoom() {
     const svg = el.graph.querySelector("svg");
     if (!svg) return;
     const box = svg.viewBox.baseVal;
-    svg.style.width = `${box.width * zoom}px`;
-    svg.style.height = `${box.height * zoom}px`;
+    const fit = whole ? 1 : Math.min(1.25, (el.graph.clientWidth - 4) / box.width);
+    svg.style.width = `${box.width * fit * zoom}px`;
+    svg.style.height = `${box.height * fit * zoom}px`;
   }
 
   function subStep(delta) {

@@ -25,13 +25,16 @@ export async function drawGraph(container, dot, {label, onState}) {
   svg.removeAttribute("width");  // its size is the view's: see zoom in automaton.js
   svg.removeAttribute("height");
   for (const title of svg.querySelectorAll("title")) title.remove();  // the buttons say it
-  for (const node of svg.querySelectorAll("g.node[id^='s']")) {
-    const state = Number(node.id.slice(1));
+  // A state, or the box of the states that one leads to beyond those drawn
+  // (`more` and its number): either lists that state's transitions.
+  for (const node of svg.querySelectorAll("g.node[id^='s'], g.node[id^='more']")) {
+    const more = node.id.startsWith("more");
+    const state = Number(node.id.replace(/^(s|more)/, ""));
     const text = [...node.querySelectorAll("text")].map((t) => t.textContent);
     node.setAttribute("tabindex", "0");
     node.setAttribute("role", "button");
-    node.setAttribute("aria-label", `state ${state}` +
-      (text.length > 1 ? `, accepts rule ${text.slice(1).join(" ")}` : "") + ": its transitions");
+    node.setAttribute("aria-label", more ? `${text[0]} that state ${state} leads to: its transitions` :
+      `state ${state}` + (text.length > 1 ? `, accepts rule ${text.slice(1).join(" ")}` : "") + ": its transitions");
     for (const t of node.querySelectorAll("text")) t.setAttribute("aria-hidden", "true");
     node.addEventListener("click", () => onState(state));
     node.addEventListener("keydown", (event) => {

@@ -6,7 +6,7 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, tokenAt, tokenIndexAt} from "./scanner.js";
+import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
 import {describe, bytes} from "./explain.js";
@@ -14,6 +14,7 @@ import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
 import {EXIT} from "./table.js";
 import {say, unsay} from "./messages.js";
+import {createAutomatonPane} from "./automaton.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -93,6 +94,7 @@ async function teach(offset, step = null) {
   const answer = step ? step.answer : await explain(shown.input, offset);
   if (mine !== teaching || shown !== scan) return;
   rulesPane.show(answer);
+  showAutomaton(shown, answer, step);
   delete info.dataset.start;
   if (!answer) {
     info.innerHTML = "<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>";
@@ -110,6 +112,20 @@ async function teach(offset, step = null) {
   }
   info.innerHTML = html;
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
+}
+
+// The automaton's walk at the match shown (automaton.js); while stepping,
+// F7 moves through it one byte at a time, underlining the bytes read.
+const automatonPane = createAutomatonPane({
+  section: $("automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
+  says: $("automaton-says"), whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+}, {
+  tables: automaton,
+  walk,
+  underline: (from, to) => markRange(editor, "cm-read", from, to),
+});
+function showAutomaton(shown, answer, step) {
+  if (answer) automatonPane.show(shown.input, answer, Boolean(step)); else automatonPane.clear();
 }
 
 const stepper = createStepper($("stepper"), {

@@ -42,10 +42,11 @@ namespace {
 
 using lolex_automaton::Tables;
 
+// Build 0 is the teaching table's automaton, 1 the textbook build's.
 const Tables& tables(int build) {
     static const Tables teaching = lolex_automaton::automaton_tables();
-    (void)build;
-    return teaching;
+    static const Tables textbook = lolex_automaton::textbook_automaton_tables();
+    return build == 1 ? textbook : teaching;
 }
 
 // See lolex_automaton_tables().
@@ -60,7 +61,8 @@ std::int32_t address(const void* p) { return static_cast<std::int32_t>(reinterpr
 
 extern "C" {
 
-// The automaton of a build (0: the teaching table's), as int32: its
+// The automaton of a build (0: the teaching table's, 1: the textbook
+// build's), as int32: its
 // states, the width of a row of `next` (the classes, class 0 included),
 // the start state, the highest rank, and where next (states * width),
 // classes (256) and accept (states + 1) stand, all int32.

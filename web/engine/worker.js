@@ -8,7 +8,8 @@
 // explain() below). {id, op: "automaton", build} asks for a build's
 // automaton, out: {id, automaton}; {id, op: "walk", input, start, build}
 // for its walk from byte `start`, out: {id, walk} (see the part on the
-// automaton below).
+// automaton below); {id, op: "textbook", input, limit} for the textbook
+// build's narration, out: {id, textbook} (see textbook() below).
 const ready = createLolexModule({
   print: () => {},
   printErr: (text) => { errors.push(text); },
@@ -72,7 +73,7 @@ function explain(module, input, start) {
 // writes its rule file from rules.l), and the walk that its scanner makes
 // through it. Shapes: see automaton() and walk() in web/src/scanner.js.
 
-const builds = {teaching: 0};
+const builds = {teaching: 0, textbook: 1};
 const tablesOf = new Map();
 
 // The tables of a build's automaton, read once from the module.
@@ -142,12 +143,43 @@ function automatonOp(module, data) {
   return {walk: w, transfer: w ? [w.states.buffer] : []};
 }
 
+// ---- The textbook build -----------------------------------------------
+// The rule table written literally, with flex's defaults (bench/textbook.l),
+// narrating in memory (textbook.cpp). It may take time in the square of
+// the input, so it examines at most `limit` bytes (counted over every pass
+// of its scanner). Out: {output, matches: Int32Array (start, length, rank
+// for each match that ran to its action), stopped: null, or where the bound
+// or a fatal error of flex stopped it: {offset: the input taken by the
+// matches, examined, error (flex's message, or "")}, examined}.
+const TEXTBOOK_LIMIT = 1e8;
+
+function textbook(module, input, limit = TEXTBOOK_LIMIT) {
+  const at = module._malloc(Math.max(input.length, 1));
+  try {
+    module.HEAPU8.set(input, at);
+    const h = module._lolex_textbook_narrate(at, input.length, limit) >> 2;
+    const [outAt, outSize, matchesAt, count, how, examined, offset] = module.HEAP32.subarray(h, h + 7);
+    const output = module.HEAPU8.slice(outAt, outAt + outSize);
+    const matches = module.HEAP32.slice(matchesAt >> 2, (matchesAt >> 2) + 3 * count);
+    const stopped = how === 0 ? null
+      : {offset, examined, error: how === 2 ? module.UTF8ToString(module._lolex_textbook_failure()) : ""};
+    return {output, matches, stopped, examined};
+  } finally {
+    module._free(at);
+  }
+}
+
 self.onmessage = async (event) => {
   const {id, op, input} = event.data;
   const module = await ready;
   try {
     if (op === "explain") {
       self.postMessage({id, explanation: explain(module, input, event.data.start)});
+      return;
+    }
+    if (op === "textbook") {
+      const answer = textbook(module, input, event.data.limit);
+      self.postMessage({id, textbook: answer}, [answer.output.buffer, answer.matches.buffer]);
       return;
     }
     if (op === "automaton" || op === "walk") {

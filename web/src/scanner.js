@@ -161,16 +161,77 @@ export function automaton() {
 //    last: {state, offset, rank, step}: the last accepting state, where
 //      its match ends (start + length) and the index of its step,
 //    backup: stop.offset - last.offset, the bytes that flex gives back}
-export function walk(input, offset) {
+// With {build: "textbook"}, the walk of the textbook build's automaton
+// (bench/textbook.l, the same rules written literally; its rank 37 is
+// flex's default rule, which copies the byte), in its own worker.
+export function walk(input, offset, {build = "teaching"} = {}) {
+  if (build === "textbook") return askTextbook("walk", input, {start: offset, build}).then((r) => r.walk);
   return ask("walk", input, {start: offset}).then((r) => r.walk);
+}
+
+// ---- The textbook build -------------------------------------------------
+// The rule table as a learner writes it (bench/textbook.l, flex's default
+// tables), compiled into the same module, runs in a worker of its own:
+// it takes time in the square of the input on long matches and on openers
+// that never close, and the page's own scanner never waits for it.
+
+let textbookWorker = null;
+const textbookPending = new Map();
+
+function askTextbook(op, input, more = {}) {
+  if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
+  if (!textbookWorker) {
+    textbookWorker = new Worker(URL.createObjectURL(
+      new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"})));
+    textbookWorker.onmessage = (event) => {
+      const {resolve, reject} = textbookPending.get(event.data.id);
+      textbookPending.delete(event.data.id);
+      if (event.data.error !== undefined) reject(new Error(event.data.error)); else resolve(event.data);
+    };
+  }
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    textbookPending.set(id, {resolve, reject});
+    textbookWorker.postMessage({id, op, input, ...more});
+  });
+}
+
+// The textbook build's narration of `input`, its scanner examining at most
+// `limit` bytes (counted over every pass it makes; by default 10^8, about a
+// second or two):
+//   {output: its bytes, prompt line included (all of them, or those written
+//      before it stopped),
+//    matches: Int32Array, start, length and rank for each match whose
+//      action ran, in order (rank 37: flex's default rule copied the byte),
+//    examined: the bytes it examined,
+//    stopped: null when the scan ended; otherwise {offset: where the match
+//      in progress began (the input before it is narrated), examined,
+//      error: "" where the bound stopped it, or flex's fatal message}}
+export function textbook(input, {limit} = {}) {
+  return askTextbook("textbook", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
+}
+
+// The bytes that `lolex` writes for `input`; with {build: "textbook"} the
+// textbook build's, or, past its bound, an Error whose `stopped` is
+// textbook()'s, with the narration so far as `stopped.output`.
+function narrate(input, {build = "lolex", limit} = {}) {
+  if (build !== "textbook") return ask("narrate", input).then((r) => r.output);
+  return textbook(input, {limit}).then((r) => {
+    if (!r.stopped) return r.output;
+    const e = new Error(`lolex: the textbook build stopped at byte ${r.stopped.offset}` +
+                        (r.stopped.error ? `: ${r.stopped.error}` : ", past its bound"));
+    e.stopped = {...r.stopped, output: r.output};
+    throw e;
+  });
 }
 
 // window.lolex; `input` gives the bytes in the editor.
 export function installApi(input) {
   window.lolex = {
     rules: RULES.slice(0, 8),
-    // The bytes that `lolex` writes for `input`, prompt line included.
-    narrate: (bytes) => ask("narrate", bytes).then((r) => r.output),
+    // The bytes that `lolex` writes for `input`, prompt line included;
+    // with {build: "textbook"}, the textbook build's.
+    narrate,
     // The tokens of `input` in order: {start, length, rule, report: {start, length}, match}.
     tokens: (bytes) => scan(bytes).then((r) => r.tokens),
     // Both, from one scan.
@@ -180,6 +241,8 @@ export function installApi(input) {
     // The automaton of the rule table, and its walk from a match's start.
     automaton,
     walk,
+    // The textbook build's narration, matches and how far it got.
+    textbook,
     input,
   };
 }

@@ -6,7 +6,7 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk} from "./scanner.js";
+import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk, textbook} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
 import {describe, bytes} from "./explain.js";
@@ -15,6 +15,7 @@ import {createStepper, stepMarks, markRange} from "./stepper.js";
 import {EXIT} from "./table.js";
 import {say, unsay} from "./messages.js";
 import {createAutomatonPane} from "./automaton.js";
+import {createCompare, compareMarks} from "./compare.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -50,7 +51,7 @@ const editor = createEditor($("drop"), {
   extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
-  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, followCaret],
+  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, compareMarks, followCaret],
 });
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
@@ -124,6 +125,11 @@ const automatonPane = createAutomatonPane({
   walk,
   underline: (from, to) => markRange(editor, "cm-read", from, to),
 });
+// The textbook build's narration beside lolex's, when asked for
+// (compare.js); it runs apart, and lolex's panes never wait for it.
+const comparison = createCompare({
+  toggle: $("textbook"), pane: $("textbook-pane"), view: $("textbook-view"), says: $("textbook-says"), narration,
+}, {textbook, walk});
 function showAutomaton(shown, answer, step) {
   if (answer) automatonPane.show(shown.input, answer, Boolean(step)); else automatonPane.clear();
 }
@@ -174,6 +180,7 @@ async function rescan() {
         scan = {input, output: result.output, fields: result.fields};
         showOutput(narration, result.output, [link.show(result.fields)]);
         rulesPane.count(scan);
+        comparison.update(scan);
         stepper.reset();
         link.caretMoved(editor);
         if (link.current < 0) info.textContent = pointAt;  // the token explained is gone

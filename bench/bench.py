@@ -42,7 +42,7 @@ from inputs import KINDS, MIB, generate
 from page import WEB_BUILD, explain, page, web
 from paste import paste
 from plot import plot
-from runners import table
+from runners import floors, table
 from stats import print_stats
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -51,12 +51,13 @@ PASTE = "paste"
 WEB = "web"
 PAGE = "page"
 EXPLAIN = "explain"
+FLOORS = "floors"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     # The kinds that are no generated file: each its own measurement.
-    measures = {PASTE: paste, WEB: web, PAGE: page, EXPLAIN: explain}
+    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain}
     every = list(KINDS) + list(measures)
     parser.add_argument("kinds", nargs="*",
                         help="kinds of input (default: all but web, page and explain): " + ", ".join(every))

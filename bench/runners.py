@@ -177,3 +177,57 @@ def table(kinds, args):
             print_kind(kind, entries, size, args)
             os.remove(path)
             os.remove(half)
+
+
+# ---- The floors ----------------------------------------------------------
+
+FLOORS = [("empty", "lolex_floor_empty"), ("dispatch", "lolex_floor_dispatch")]
+FLOOR_KINDS = ["programs", "realistic"]
+
+
+def floors(args):
+    """lolex against the two floors (bench/floors.py), built here from the
+    rule file: on programs shaped like real code and on the sample
+    programs, each run in turn with the others on one processor, so that
+    the ratios of wall times come from the same moments on the same core."""
+    build = os.path.dirname(os.path.abspath(args.binary))
+    targets = [target for _, target in FLOORS]
+    if subprocess.run(["cmake", "--build", build, "--target"] + targets).returncode != 0:
+        sys.exit("bench: the floors did not build in %s" % build)
+    programs = [("lolex", [args.binary])] + [
+        (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS]
+    size = round(args.size * MIB)
+    runs = max(args.runs, 9)
+    core = max(os.sched_getaffinity(0))
+    print("lolex against its floors: %s MiB of each input, output to /dev/null, %d runs of each "
+          "in turn on processor %d; ratios of wall times, median (lowest to highest) of the runs"
+          % ("%g" % args.size, runs, core))
+    header = "%-10s %-9s %9s" % ("kind", "run", "wall s")
+    if args.callgrind:
+        header += " %9s" % "instr/B"
+    print(header + "  lolex's ratio")
+    every = os.sched_getaffinity(0)
+    with tempfile.TemporaryDirectory() as scratch:
+        for kind in FLOOR_KINDS:
+            path = os.path.join(scratch, kind + ".in")
+            with open(path, "wb") as f:
+                f.write(generate(kind, size))
+            times = {name: [] for name, _ in programs}
+            os.sched_setaffinity(0, {core})   # the children inherit it
+            try:
+                for _ in range(runs):
+                    for name, command in programs:
+                        times[name].append(run(command, path, args.time_limit)[0])
+            finally:
+                os.sched_setaffinity(0, every)
+            for i, (name, command) in enumerate(programs):
+                line = "%-10s %-9s %9.3f" % (kind if i == 0 else "", name,
+                                             statistics.median(times[name]))
+                if args.callgrind:
+                    line += " %9.2f" % (instructions(command, path, 10 * args.time_limit) / size)
+                if name != "lolex":
+                    ratios = [a / b for a, b in zip(times["lolex"], times[name])]
+                    line += "  %.3f (%.3f to %.3f)" % (statistics.median(ratios), min(ratios),
+                                                       max(ratios))
+                print(line, flush=True)
+            os.remove(path)

@@ -4,6 +4,9 @@
 // terminators, blanks, CR, LF and NUL. Output and status must be identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "generator.hpp"
 #include "reference.hpp"
 #include "run.hpp"
@@ -20,50 +23,74 @@ constexpr int share = 1;
 #endif
 
 // Each input runs through lolex and through a build whose buffer starts at
-// 64 bytes, so that it grows and refills at many more places.
+// 64 bytes, so that it grows and refills at many more places; that build
+// refuses a match of 64 KiB, so it takes only the inputs shorter than that.
 void expect_same(Options how) {
     Result r = run(how);
-    how.binary = LOLEX_SMALL_BUFFER_BINARY;
-    Result small = run(how);
-    ASSERT_EQ(small.out, r.out);
-    ASSERT_EQ(small.status, r.status);
+    if (how.input.size() < 65536 - 2) {
+        how.binary = LOLEX_SMALL_BUFFER_BINARY;
+        Result small = run(how);
+        ASSERT_EQ(small.out, r.out);
+        ASSERT_EQ(small.status, r.status);
+    }
     const std::string expected = reference::narrate(how.input);
     ASSERT_EQ(r.out, expected) << "input of " << how.input.size() << " bytes";
     ASSERT_EQ(r.err, "");
     ASSERT_EQ(r.status, 0);
 }
 
-TEST(Differential, ShortInputsThroughAPipe) {
-    std::mt19937 rng(20261218);
-    for (int i = 0; i < 1500 / share; ++i) {
-        Options how;
-        how.input = generate(rng, 1 + i % 60, i % 25 == 0);
+// Each series is cut into slices, each a test of its own with its own
+// seed, so that CTest runs them side by side and each fits its time limit
+// on a slow machine; together they make the whole series.
+constexpr int slices = 10;
+
+// The inputs numbered from `first` to before `last` of a series: what
+// input number i is, and how it is fed.
+void expect_same_for(int seed, int first, int last, const std::function<Options(std::mt19937&, int)>& input) {
+    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    for (int i = first; i < last; ++i) {
+        const Options how = input(rng, i);
         SCOPED_TRACE(testing::Message() << "input #" << i);
         expect_same(how);
     }
 }
 
-TEST(Differential, InputsFedInSmallPieces) {
-    std::mt19937 rng(7);
-    for (int i = 0; i < 60 / share; ++i) {
+// Slice `slice` of a series of `count` inputs.
+void expect_same_in_slice(int seed, int count, int slice, const std::function<Options(std::mt19937&, int)>& input) {
+    const int size = (count + slices - 1) / slices;
+    if (slice * size >= count) GTEST_SKIP() << "the series has no inputs left for this slice";
+    expect_same_for(seed + slice, slice * size, std::min(count, (slice + 1) * size), input);
+}
+
+class Differential : public testing::TestWithParam<int> {};
+
+TEST_P(Differential, ShortInputsThroughAPipe) {
+    expect_same_in_slice(20261218, 1500 / share, GetParam(), [](std::mt19937& rng, int i) {
+        Options how;
+        how.input = generate(rng, 1 + i % 60, i % 25 == 0);
+        return how;
+    });
+}
+
+TEST_P(Differential, InputsFedInSmallPieces) {
+    expect_same_in_slice(7, 60 / share, GetParam(), [](std::mt19937& rng, int i) {
         Options how;
         how.input = generate(rng, 300, false);
         how.chunk = 1 + static_cast<std::size_t>(i % 13);
-        SCOPED_TRACE(testing::Message() << "input #" << i << ", pieces of " << how.chunk);
-        expect_same(how);
-    }
+        return how;
+    });
 }
 
-TEST(Differential, InputsLongerThanTheBuffer) {
-    std::mt19937 rng(99);
-    for (int i = 0; i < 40 / share; ++i) {
+TEST_P(Differential, InputsLongerThanTheBuffer) {
+    expect_same_in_slice(99, 40 / share, GetParam(), [](std::mt19937& rng, int i) {
         Options how;
         how.input = generate(rng, 20000, false);
         how.in = i % 2 ? Stdin::file : Stdin::pipe;
-        SCOPED_TRACE(testing::Message() << "input #" << i);
-        expect_same(how);
-    }
+        return how;
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Slice, Differential, testing::Range(0, slices));
 
 }  // namespace
 }  // namespace lolex_test

@@ -7,9 +7,20 @@
 // LOLEX_REPORT_ALLOCATIONS set, the build says on standard error at exit
 // how many allocations it made and the size of the largest. Only this
 // build reads the variables.
+//
+// On POSIX systems each block ends where a page that cannot be read or
+// written begins, so that a byte touched past the end of a block ends the
+// program with SIGSEGV, however little the C library's allocator would have
+// rounded the block up.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace lolex_test {
 
@@ -34,13 +45,67 @@ struct Report {
     }
 } report;
 
+#ifndef _WIN32
+// What a block's mapping is, kept just before the block.
+struct Header {
+    void* mapping;
+    std::size_t mapped;
+    std::size_t size;
+};
+
+// The header is copied in and out: the block, and so the header, need not
+// start at a multiple of its alignment.
+Header header_of(void* block) {
+    Header h;
+    std::memcpy(&h, static_cast<char*>(block) - sizeof h, sizeof h);
+    return h;
+}
+
+// A block of `size` bytes at the end of fresh pages, with a page after it
+// that may not be touched. The blocks that hold more than bytes (the
+// scanner's state, the marks of NULs) are a multiple of 8 bytes long, so
+// they start at a multiple of 8.
+void* guarded(std::size_t size) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t data = (size + sizeof(Header) + page - 1) / page * page;
+    void* mapping = ::mmap(nullptr, data + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    char* guard = static_cast<char*>(mapping) + data;
+    if (::mprotect(guard, page, PROT_NONE) != 0) std::abort();
+    char* block = guard - size;
+    const Header h{mapping, data + page, size};
+    std::memcpy(block - sizeof h, &h, sizeof h);
+    return block;
+}
+
+void release(void* block) {
+    if (!block) return;
+    const Header h = header_of(block);
+    ::munmap(h.mapping, h.mapped);
+}
+
+void* resized(void* block, std::size_t size) {
+    void* moved = guarded(size);
+    if (moved && block) {
+        const std::size_t had = header_of(block).size;
+        std::memcpy(moved, block, had < size ? had : size);
+        release(block);
+    }
+    return moved;
+}
+#else
+void* guarded(std::size_t size) { return std::malloc(size); }
+void release(void* block) { std::free(block); }
+void* resized(void* block, std::size_t size) { return std::realloc(block, size); }
+#endif
+
 }  // namespace
 
-void* malloc(std::size_t size) { return this_one_fails(size) ? nullptr : std::malloc(size); }
+void* malloc(std::size_t size) { return this_one_fails(size) ? nullptr : guarded(size); }
 
-void* realloc(void* block, std::size_t size) {
-    return this_one_fails(size) ? nullptr : std::realloc(block, size);
-}
+void* realloc(void* block, std::size_t size) { return this_one_fails(size) ? nullptr : resized(block, size); }
+
+void free(void* block) { release(block); }
 
 }  // namespace lolex_test
 
@@ -51,5 +116,5 @@ void* operator new(std::size_t size) {
     if (!block) throw std::bad_alloc();
     return block;
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { lolex_test::free(block); }
+void operator delete(void* block, std::size_t) noexcept { lolex_test::free(block); }

@@ -6,9 +6,12 @@
 // left out.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,9 +24,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -241,10 +247,11 @@ bool sleeps_in(pid_t pid, std::initializer_list<long> numbers, long fd) {
     return false;
 }
 
-// Waits until `condition` holds or the process has ended, for a few seconds
-// at most; returns whether the condition held.
+// Waits until `condition` holds or the process has ended; returns whether
+// the condition held. The bound, minutes, only ends a hang.
 template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
-    for (int i = 0; i < 50000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         if (has_ended(pid)) return false;
         ::usleep(200);
@@ -252,14 +259,12 @@ template <typename Condition> bool wait_for(pid_t pid, Condition condition) {
     return false;
 }
 
-// lolex with the preloaded library that gives it a handler that lets
-// SIGUSR1 interrupt its blocking reads and writes.
-Options interrupted_by_sigusr1() {
+// lolex with the library at `preload` preloaded into it.
+Options with_preloaded(const std::string& preload) {
     Options how;
     // LD_PRELOAD splits its list at blanks: the library is named alone and
     // found through LD_LIBRARY_PATH, which a space in the build's path does
     // not break. Under AddressSanitizer the preloaded library may come first.
-    const std::string preload = LOLEX_INTERRUPT_PRELOAD;
     const std::size_t slash = preload.rfind('/');
     const char* library_path = std::getenv("LD_LIBRARY_PATH");
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -267,6 +272,23 @@ Options interrupted_by_sigusr1() {
                "LD_LIBRARY_PATH=" + preload.substr(0, slash) + (library_path ? std::string(":") + library_path : ""),
                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
     return how;
+}
+
+// lolex with the preloaded library that gives it a handler that lets
+// SIGUSR1 interrupt its blocking reads and writes.
+Options interrupted_by_sigusr1() { return with_preloaded(LOLEX_INTERRUPT_PRELOAD); }
+
+// A write that takes no byte of a narration and reports no error (a
+// broken driver's) is a failure with a reason, not one lolex retries
+// without end or ends in silence.
+TEST(WriteFailure, WriteThatTakesNothing) {
+    Options how = with_preloaded(LOLEX_ZERO_WRITE_PRELOAD);
+    how.input = "HAI\n";
+    const Result r = run(how);
+    EXPECT_EQ(r.err, output_failure + "Input/output error\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "");
 }
 
 // The number of signals that the preloaded library saw, from its line on
@@ -277,21 +299,21 @@ int signals_seen(const std::string& err) {
 }
 
 // A read interrupted by a signal is retried, and no byte is lost. The
-// input arrives slowly while the signals rain on lolex.
+// input arrives in pieces; before each one, lolex is seen waiting in its
+// read of the empty pipe and gets a SIGUSR1 there, which it takes before
+// the piece is written.
 TEST(Interrupts, InterruptedReadsLoseNothing) {
     std::string input;
     for (int i = 0; i < 300; ++i) input += "I HAS A x" + std::to_string(i) + " ITZ " + std::to_string(i) + "\n";
     Options how = interrupted_by_sigusr1();
     how.input = input;
     how.chunk = 97;
-    how.chunk_pause_us = 3000;
-    how.while_running = [](pid_t pid) {
-        // The first signal must not come before the handler is in place.
-        for (int i = 0; i < 2000 && !catches_sigusr1(pid); ++i) ::usleep(1000);
-        for (int i = 0; i < 400; ++i) {
-            if (::kill(pid, SIGUSR1) != 0) break;
-            ::usleep(250);
-        }
+    int rounds = 0;
+    how.before_writing_in = [&rounds](pid_t pid) {
+        if (!wait_for(pid, [pid] { return sleeps_in(pid, {SYS_read}, STDIN_FILENO); })) return;
+        if (!catches_sigusr1(pid) || ::kill(pid, SIGUSR1) != 0) return;
+        if (wait_for(pid, [pid] { return !sigusr1_in(pid, "ShdPnd:") && !sigusr1_in(pid, "SigPnd:"); }))
+            ++rounds;
     };
     Result r = run(how);
     Options plain;
@@ -299,7 +321,9 @@ TEST(Interrupts, InterruptedReadsLoseNothing) {
     const Result expected = run(plain);
     EXPECT_EQ(r.out, expected.out);
     EXPECT_EQ(r.status, 0);
-    EXPECT_GE(signals_seen(r.err), 10) << "the signals must really have arrived: " << r.err;
+    EXPECT_EQ(rounds, static_cast<int>((input.size() + how.chunk - 1) / how.chunk))
+        << "lolex must have been interrupted in its read before each piece";
+    EXPECT_EQ(r.err, "signals: " + std::to_string(rounds) + "\n");
 }
 
 // A write interrupted by a signal is retried, and no byte is lost. lolex
@@ -351,7 +375,7 @@ TEST(NonBlocking, DescriptorsAreWaitedOn) {
 }
 
 // Whether lolex sleeps in poll, waiting for a descriptor to be ready, or
-// comes to within a few seconds.
+// comes to (false once it has ended).
 bool waits_in_poll(pid_t pid) {
     return wait_for(pid, [pid] { return sleeps_in(pid, {SYS_poll, SYS_ppoll}, -1); });
 }
@@ -524,14 +548,14 @@ std::string take_ready(int fd) {
 
 // Runs lolex with the descriptor `in` as its standard input and `out` as
 // its standard output; `r.out` is left empty. An alarm ends a lolex that
-// has not ended after ten seconds.
+// hangs (after minutes: a slow machine never reaches it).
 Result run_wired(int in, int out) {
     Options how;
     how.in = Stdin::descriptor;
     how.in_descriptor = in;
     how.out = Stdout::descriptor;
     how.out_descriptor = out;
-    how.alarm_seconds = 10;
+    how.alarm_seconds = 180;
     return run(how);
 }
 
@@ -539,8 +563,9 @@ Result run_wired(int in, int out) {
 // would read its own narration back, and hang once the pipe is full. It is
 // refused as the input's own file is, before anything is read or written:
 // the pipe holds what it held. A socket carries one stream each way: one
-// socket on both sides is narrated as usual, and so is a terminal on both
-// sides (terminal_test.cpp).
+// socket on both sides is narrated as usual (SocketsAndTerminalsThatFeed-
+// ThemselvesAreRefused has those connected to themselves), and so is a
+// terminal on both sides (terminal_test.cpp).
 TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
     const std::string refused = "fatal error - input file is output file\n";
     {
@@ -590,6 +615,119 @@ TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
         EXPECT_EQ(take_ready(s[1]), prompt + "Program started\n");
         ::close(s[1]);
     }
+}
+
+// A socket bound to an address of the loopback interface that the system
+// chooses, or -1.
+int loopback_socket(int type, sockaddr_in& address) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A loopback socket of `type` connected to its own address (for TCP, a
+// simultaneous open with itself), or -1.
+int self_connected(int type) {
+    sockaddr_in address;
+    const int fd = loopback_socket(type, address);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An AF_UNIX datagram socket bound to `path` and connected to it, or -1.
+int unix_datagram_to_itself(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto* named = reinterpret_cast<sockaddr*>(&address);
+    if (fd >= 0 && (::bind(fd, named, sizeof address) != 0 || ::connect(fd, named, sizeof address) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The master side of a new pseudo-terminal, whose terminal echoes, or -1.
+int echoing_master() {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes;
+    if (fd >= 0 && (::tcgetattr(fd, &modes) != 0 || (modes.c_lflag & ECHO) == 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A descriptor that is both standard input and standard output and hands
+// back whatever lolex writes to it: a socket connected to its own address,
+// or the master side of a terminal that echoes what it is sent. lolex would
+// narrate its own narration without end; it is refused before anything is
+// written, so nothing comes back. The alarm ends a lolex that loops.
+TEST(OutputIsInput, SocketsAndTerminalsThatFeedThemselvesAreRefused) {
+    const std::string refused = "fatal error - input file is output file\n";
+    const std::string dir = new_folder("lolex-self");
+    ASSERT_NE(dir, "");
+    const std::string path = dir + "/s";
+    struct Case {
+        const char* what;
+        std::function<int()> open;
+    };
+    const Case cases[] = {
+        {"a UDP socket connected to its own address", [] { return self_connected(SOCK_DGRAM); }},
+        {"a TCP connection to its own port", [] { return self_connected(SOCK_STREAM); }},
+        {"an AF_UNIX datagram socket connected to its own path", [&] { return unix_datagram_to_itself(path); }},
+        {"the master side of a terminal (sh: <>/dev/ptmx >&0)", echoing_master},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = c.open();
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const Result r = run_wired(fd, fd);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        const std::string back = take_ready(fd);
+        EXPECT_TRUE(back.empty()) << back.size() << " bytes came back: " << back.substr(0, 60);
+        ::close(fd);
+    }
+    ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// A connection that a server is handed as both streams (inetd does so) has
+// a peer other than itself: it is narrated.
+TEST(OutputIsInput, AcceptedConnectionOnBothSidesIsNarrated) {
+    sockaddr_in address;
+    const int listener = loopback_socket(SOCK_STREAM, address);
+    ASSERT_GE(listener, 0) << std::strerror(errno);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(::write(client, "HAI\n", 4), 4);
+    ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
+    const Result r = run_wired(server, server);
+    ::close(server);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(take_ready(client), prompt + "Program started\n");
+    ::close(client);
+    ::close(listener);
 }
 #else
 // The same on Windows: standard output the input's own file, opened again

@@ -55,6 +55,7 @@ struct LongInput {
     const char* name;
     std::string input;
     std::size_t read_size;
+    double most_examined = 5;  // bytes looked at, for each byte of the input
 };
 
 std::string lines_of_80(std::size_t count) {
@@ -85,13 +86,23 @@ TEST(InProcess, RescansStayInProportionToTheInput) {
         {"unclosed line comments", std::string(100000, ' ') + "BTW " + std::string(100000, 'x'), 61},
         {"block openers after unclosed line comments", repeated("OBTW y BTW b\rx ", 3000), 61},
         {"block openers within unclosed line comments", repeated("OBTW y BTW b OBTW c\rx ", 3000), 61},
+        // Every later opener on the line of a line comment cut short by a
+        // carriage return fails at that carriage return too; so does every
+        // line comment there after a block comment that never closes.
+        {"line openers after a line comment cut short", repeated("BTW ", 3000) + "\rx\n", 61},
+        // The line is looked at by the line comment that fails, by the block
+        // comment that fails, and as words, and once more in the rescans as
+        // the buffer grows: a line comment tried there again would make it
+        // five times.
+        {"line openers after an unclosed block comment within a line comment cut short",
+         "BTW OBTW " + repeated("BTW ", 3000) + "\rx\n", 61, 4.75},
         {"program text pasted line by line", body + "I HAS A x ITZ 5\n" + body, harness::lines},
     };
     for (const LongInput& t : inputs) {
         SCOPED_TRACE(t.name);
         ASSERT_EQ(harness::scan(t.input, t.read_size), reference::narrate(t.input));
         EXPECT_LE(lolex::rescanned_bytes, 3 * t.input.size());
-        EXPECT_LE(lolex::examined_bytes, 5 * t.input.size());
+        EXPECT_LE(static_cast<double>(lolex::examined_bytes), t.most_examined * static_cast<double>(t.input.size()));
     }
 }
 

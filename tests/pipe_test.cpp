@@ -26,6 +26,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for lolex may take before the test takes it for a hang:
+// minutes, which no slow or busy machine reaches.
+constexpr auto hang = 3min;
+
 const std::string prompt = "Enter String: \n";
 
 // lolex with a pipe on each standard stream; its input stays open until
@@ -88,9 +92,9 @@ public:
     }
 
     // Everything written so far, once it has grown to at least `size` bytes
-    // or a few seconds have passed.
+    // (or lolex hangs).
     const std::string& output_of_size(std::size_t size) {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + hang;
         while (got_.size() < size && Clock::now() < deadline) drain_for(20ms);
         return got_;
     }
@@ -101,9 +105,9 @@ public:
     }
 
     // The exit status once lolex has ended, with all it wrote on standard
-    // error; -1 if it did not end within a few seconds.
+    // error; -1 if it hangs.
     int wait(std::string& errors) {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + hang;
         while (Clock::now() < deadline) {
             drain_for(20ms);
             int status = 0;
@@ -120,10 +124,10 @@ public:
     }
 
 private:
-    // Reads lolex's output until lolex has read every byte written to it, or
-    // a few seconds have passed.
+    // Reads lolex's output until lolex has read every byte written to it (or
+    // hangs).
     void wait_until_read() {
-        const auto deadline = Clock::now() + 10s;
+        const auto deadline = Clock::now() + hang;
         int unread = 0;
         while (::ioctl(input_, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline) drain_for(1ms);
     }
@@ -175,12 +179,14 @@ std::vector<Line> lines() {
             all.push_back({"block_comment_" + tag + how, block, "Multiple line comments " + block, piece});
         }
     }
-    // Tokens that end just past the first 16 KiB that the scanner reads.
-    const std::string comment_past_buffer = "BTW " + std::string(16381, 'c') + "\n";
+    // Tokens that end just past the first 128 KiB that the scanner reads.
+    const std::size_t first_read = 131072 - 2;
+    const std::string comment_past_buffer = "BTW " + std::string(first_read - 1, 'c') + "\n";
     all.push_back({"line_comment_past_the_first_buffer", comment_past_buffer,
                    "Single line comments " + comment_past_buffer, 0});
-    all.push_back({"word_past_the_first_buffer", std::string(16383, 'w') + "\n", W(std::string(16383, 'w')) + "\n", 0});
-    const std::string block = block_comment(16500);
+    const std::string word_past_buffer(first_read + 1, 'w');
+    all.push_back({"word_past_the_first_buffer", word_past_buffer + "\n", W(word_past_buffer) + "\n", 0});
+    const std::string block = block_comment(first_read + 120);
     all.push_back({"block_comment_past_the_first_buffer", block, "Multiple line comments " + block, 0});
     const std::string comment_in_two = "BTW " + std::string(4996, 'c') + "\n";
     all.push_back({"line_comment_in_two_writes", comment_in_two, "Single line comments " + comment_in_two, 4096});

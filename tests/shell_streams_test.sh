@@ -6,7 +6,8 @@
 # the file keeps what it held; another file, the null device on both sides,
 # and a terminal, which wine makes a console, are narrated as usual. A
 # file-size limit stops a lolex that does not refuse (8 MiB: room for the
-# files that wine itself writes), and a time limit one that hangs.
+# files that wine itself writes), and a time limit one that hangs (ten
+# minutes: wine may take a minute to start on a busy machine).
 # Usage: shell_streams_test.sh LOLEX_EXE EMULATOR...
 set -eu
 lolex=$1
@@ -19,6 +20,7 @@ command=""
 for word in "$@" "$lolex"; do
     command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
 done
+hang=600
 "$@"   # the wine prefix and its server, made before the limits apply
 cd "$scratch"
 refused='fatal error - input file is output file\r\n'
@@ -32,7 +34,7 @@ expect() {
     printf 'HAI\n' >f
     printf 'HAI\n' >g
     status=0
-    (ulimit -f 16384; eval "exec timeout 60 $command $1 2>err") || status=$?
+    (ulimit -f 16384; eval "exec timeout $hang $command $1 2>err") || status=$?
     printf "$3" >err.want
     printf "$4" >f.want
     printf "$5" >g.want
@@ -58,13 +60,13 @@ expect '<f >/dev/null' 0 '' 'HAI\n' 'HAI\n'
 # once the prompt has come, when the console reads keys: Enter is a
 # carriage return.
 mkfifo keys
-timeout 60 script -qec "$command" /dev/null <keys >console &
+timeout $hang script -qec "$command" /dev/null <keys >console &
+session=$!
 exec 3>keys
-waited=0
-until grep -q "Enter String" console || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
-printf 'HAI exit\r' >&3
+until grep -q "Enter String" console || ! kill -0 $session 2>/dev/null; do sleep 0.1; done
+! kill -0 $session 2>/dev/null || printf 'HAI exit\r' >&3
 status=0
-wait $! || status=$?
+wait $session || status=$?
 exec 3>&-
 shown=$(sed "s/$(printf '\033')\[[0-9;?]*[A-Za-z]//g" console | tr -d '\r')
 if [ "$status" != 0 ] || [ "$shown" != "Enter String:

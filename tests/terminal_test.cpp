@@ -24,6 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr auto hang = 3min;
+
 // A lolex whose standard input is a pseudo-terminal in its usual line mode
 // (echo and output translation off, so that the bytes read back are exactly
 // the program's). Its standard output is the same terminal, or a pipe.
@@ -91,18 +93,20 @@ public:
         return got;
     }
 
-    // Reads until `expected` has arrived whole, or a few seconds have passed.
+    // Reads until `expected` has arrived whole (or the program hangs: the
+    // bound, minutes, is one that no slow or busy machine reaches).
     std::string expect(const std::string& expected) {
         std::string got;
-        auto deadline = std::chrono::steady_clock::now() + 5s;
+        auto deadline = std::chrono::steady_clock::now() + hang;
         while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline)
             got += read_output(100ms, 50ms);
         return got;
     }
 
-    // The exit status, waiting at most a few seconds; -1 if it did not end.
+    // The exit status; -1 if the program hangs.
     int exit_status() {
-        for (int i = 0; i < 500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + hang;
+        while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             pid_t done = ::waitpid(pid_, &status, WNOHANG);
             if (done == pid_) {

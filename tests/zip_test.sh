@@ -18,7 +18,7 @@ shift 6
 name=zip_test
 . "$(dirname "$0")/package_lib.sh"
 
-quietly "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$scratch/package"
+packs "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$scratch/package"
 folder=lolex-$version-win64
 zip=$scratch/package/$folder.zip
 [ -f "$zip" ] || fail "no $folder.zip: $(ls "$scratch/package")"

@@ -140,6 +140,10 @@ test("what the automaton did, in sentences", () => {
     "The automaton read 4 bytes: after <I> it was in state 3, which accepts rule 35, and flex remembered it; it " +
     "read on 2 bytes to state 8, which accepts nothing, where <code>x</code> has no transition, so flex backs up " +
     "2 bytes to the last accepting state, and rule 35 wins with 1 byte.");
+  // A NUL byte, read as another byte, here where the automaton jams.
+  const nul = {...it, stop: {offset: 2, reason: "jam", state: 5, class: 1}};
+  assert.match(walkInWords(automaton, nul, Buffer.from("IT\0"), text),
+               /^The automaton read 3 bytes: .* a NUL byte has no transition from there, .* A NUL byte goes into the automaton as another byte that no rule names, of class 1\.$/);
   // To the end of the input.
   assert.match(walkInWords(automaton, {...it, stop: {offset: 2, reason: "end", state: 5}}, Buffer.from("IT"), text),
                /; the input ends there, so flex backs up 0/);

@@ -250,7 +250,7 @@ function stepAt(walk, i) {
   const {steps, count} = walk;
   if (i < steps.length && steps[i].offset === walk.start + i) return steps[i];
   const j = steps.length - (count - i);
-  return j >= 0 && steps[j].offset === walk.start + i ? steps[j] : null;
+  return j >= 0 && j < steps.length && steps[j].offset === walk.start + i ? steps[j] : null;
 }
 
 // The whole walk in one sentence (HTML), from its fields alone: how many
@@ -275,9 +275,9 @@ export function walkInWords(automaton, walk, input, text) {
   }
   const nuls = input.subarray(start, start + looked).indexOf(0);
   if (nuls >= 0) {
-    const step = stepAt(walk, nuls);
+    const step = nuls < count ? stepAt(walk, nuls) : walk.stop;
     said += ` A NUL byte goes into the automaton as another byte that no rule names` +
-      (step ? `, of class ${step.class}` : "") + ".";
+      (step && step.class !== undefined ? `, of class ${step.class}` : "") + ".";
   }
   return said;
 }

@@ -44,12 +44,14 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   let drawnFor = null;   // the walk whose graph is drawn, and how
   let asked = 0;         // a later show() drops what an earlier one was waiting for
   let whole = false, zoom = 1;
+  let draws = 0;
 
   async function show(input, answer, stepping) {
     const mine = ++asked;
+    const began = performance.now();
     const [automaton, w] = await Promise.all([tables(), walk(input, answer.start)]);
     if (mine !== asked || !w) return;
-    now = {input, answer, walk: w, stepping, k: null, automaton};
+    now = {input, answer, walk: w, stepping, k: null, automaton, began};
     render();
   }
 
@@ -70,6 +72,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     const here = at(k);
     el.section.dataset.walk = String(w.start);
     el.section.dataset.sub = k === null ? "" : String(k);
+    el.section.dataset.stepping = String(now.stepping);
     const text = (from, to) => shown(input, from, to);
     let said = `<p class="walk-words">${walkInWords(now.automaton, w, input, text)}</p>`;
     if (k !== null) said = `<p class="sub-step">${subStepInWords(now.automaton, w, input, k)}</p>` + said;
@@ -143,11 +146,14 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
         `The states of the walk at byte ${w.start} and the states they lead to`,
       onState: listState,
     });
-    if (drawnFor.walk !== w) return;
-    markNow(el.graph, now && now.k !== null ? at(now.k).state : -1);
+    if (!now || drawnFor.walk !== w) return;
+    markNow(el.graph, now.k !== null ? at(now.k).state : -1);
     applyZoom();
-    Object.assign(el.graph.dataset, {states, ms: ms.toFixed(1), walk: String(w.start), whole: String(whole),
-                                     stepping: String(Boolean(stepping))});
+    // For tests and the benchmark: what is drawn, Graphviz's layout time,
+    // and the time from the walk asked for to the drawing in place.
+    Object.assign(el.graph.dataset, {states, ms: ms.toFixed(1), took: (performance.now() - now.began).toFixed(1),
+                                     walk: String(w.start), whole: String(whole), stepping: String(Boolean(stepping)),
+                                     drawn: String(++draws)});
   }
 
   // Every transition of a state, listed under the graph.
@@ -192,7 +198,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.whole.setAttribute("aria-pressed", String(whole));
     zoom = whole ? 0.5 : 1;
     drawnFor = null;
-    if (now) drawNow(at(now.k));
+    if (now) { now.began = performance.now(); drawNow(at(now.k)); }
   });
   el.zoomIn.addEventListener("click", () => { zoom = Math.min(4, zoom * 1.25); applyZoom(); });
   el.zoomOut.addEventListener("click", () => { zoom = Math.max(0.1, zoom / 1.25); applyZoom(); });

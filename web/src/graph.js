@@ -31,11 +31,16 @@ export async function drawGraph(container, dot, {label, onState}) {
     const more = node.id.startsWith("more");
     const state = Number(node.id.replace(/^(s|more)/, ""));
     const text = [...node.querySelectorAll("text")].map((t) => t.textContent);
+    // The rule beside an accepting state is drawn outside its button, which
+    // is named by its number and says the rule in words.
+    for (const beside of [...node.querySelectorAll("text")].slice(1)) {
+      beside.setAttribute("aria-hidden", "true");
+      node.after(beside);
+    }
     node.setAttribute("tabindex", "0");
     node.setAttribute("role", "button");
     node.setAttribute("aria-label", more ? `${text[0]} that state ${state} leads to: its transitions` :
       `state ${state}` + (text.length > 1 ? `, accepts rule ${text.slice(1).join(" ")}` : "") + ": its transitions");
-    for (const t of node.querySelectorAll("text")) t.setAttribute("aria-hidden", "true");
     node.addEventListener("click", () => onState(state));
     node.addEventListener("keydown", (event) => {
       if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onState(state); }

@@ -5,8 +5,8 @@
 // long walk folded, F7 one byte through a match while stepping, the
 // explanation's sentence of the walk, a state's transitions, the whole
 // automaton, the textbook build compared, and axe-core with all of it
-// shown in both themes. Takes the automaton's screenshot beside the
-// page's (automaton.png).
+// shown in both themes. Takes the automaton's screenshot, with the
+// explanation above it, beside the page's (automaton.png).
 "use strict";
 const assert = require("node:assert/strict");
 const path = require("node:path");
@@ -20,7 +20,8 @@ module.exports = async (t) => {
   const walkOf = (input, offset) => page.evaluate(async (b, offset) => {
     const bytes = Uint8Array.from(b);
     const [w, a] = await Promise.all([window.lolex.walk(bytes, offset), window.lolex.automaton()]);
-    const successors = (s) => [...new Set(a.next[s].filter((n) => n > 0))];
+    // Class 0 is flex's end of its buffer, which no byte of the input reaches.
+    const successors = (s) => [...new Set(a.next[s].slice(1).filter((n) => n > 0))];
     const path = [a.start, ...w.states];
     return {count: w.count, length: w.length, rank: w.rank, stop: w.stop, states: Array.from(w.states), start: a.start,
             statesOfAutomaton: a.states, accept: path.map((s) => a.accept[s]),
@@ -50,6 +51,7 @@ module.exports = async (t) => {
       says: document.getElementById("automaton-says").textContent,
       underline: [...document.querySelectorAll("#drop .cm-read")].map((e) => e.textContent).join(""),
       graph: {...document.getElementById("graph").dataset},
+      pane: {...document.getElementById("automaton").dataset},
     };
   });
   // Waits, a frame at a time, until what the pane shows is `ok`.
@@ -72,7 +74,8 @@ module.exports = async (t) => {
     ["IM IN YR loop\n", 3, 0, 20, 8, "jam"],
     ["SUM O", 1, 0, 35, 3, "end"],
     ["OMGWTF x", 2, 0, 31, 6, "jam"],
-    ["x BTW hi\n", 4, 2, 2, 7, "jam"],
+    ["x BTW hi\n", 4, 2, 2, 7, "end"],
+    ["a\0b", 0, 0, 35, 1, "jam"],
   ];
   for (const [text, caret, start, rank, length, stopped] of KNOWN) {
     const input = bytesOf(text);
@@ -141,7 +144,7 @@ module.exports = async (t) => {
   await t.load(bytesOf("IM IN YR loop\n"));
   await page.click('#stepper [data-step="start"]');
   await t.waitForPanel(0);
-  await waitFor("the first step's walk", (s) => s.cells.length === loop.count);
+  await waitFor("the first step's walk", (s) => s.cells.length === loop.count && s.pane.stepping === "true");
   // [key, the cell marked (offset; -1 none, "stop"), the bytes underlined, the state marked in the graph]
   const SUB = [
     ["F7", 0, "I", loop.states[0]],
@@ -228,6 +231,7 @@ module.exports = async (t) => {
   await t.load(bytesOf("HAI\nOBTW a TLDR\nVISIBLE x\nb TLDR\nIM IN YR loop\nKTHXBYE\n"));
   await page.click('#stepper [data-step="start"]');
   await t.waitForPanel(0);
+  await waitFor("the step's walk", (s) => s.cells.length === 3 && s.pane.stepping === "true");
   await page.keyboard.press("F7");
   await page.click("#whole");  // back to the walk's graph
   await waitFor("the walk's graph", (s) => s.graph.whole === "false" && s.states.length > 0 && s.nowState.length === 1);
@@ -248,14 +252,20 @@ module.exports = async (t) => {
   await page.click('#stepper [data-step="start"]');
   await t.waitForPanel(0);
   for (const start of [3, 4]) await t.stepped("F8", start, start === 3 ? 37 : 20);
-  for (let k = 0; k < 4; k++) await page.keyboard.press("F7");
   const imIn = await walkOf(bytesOf("HAI\nIM IN YR loop\n"), 4);
+  await waitFor("the step's walk", (s) => s.cells.length === imIn.count && s.pane.stepping === "true");
+  for (let k = 0; k < 4; k++) await page.keyboard.press("F7");
   await waitFor("the screenshot's walk", (s) => s.nowState[0] === imIn.states[3] && s.cells.length === imIn.count);
   await page.mouse.move(5, 5);
+  // The explanation and the automaton under it.
   if (t.args.screenshot) {
-    const section = await page.$("#automaton");
-    await section.evaluate((e) => e.scrollIntoView());
-    await section.screenshot({path: path.join(path.dirname(t.args.screenshot), "automaton.png")});
+    await page.$eval("#explain", (e) => e.scrollIntoView());
+    const clip = await page.evaluate(() => {
+      const a = document.getElementById("explain").getBoundingClientRect();
+      const b = document.getElementById("automaton").getBoundingClientRect();
+      return {x: a.left - 4, y: a.top - 4 + scrollY, width: a.width + 8, height: b.bottom - a.top + 8};
+    });
+    await page.screenshot({path: path.join(path.dirname(t.args.screenshot), "automaton.png"), clip, captureBeyondViewport: true});
   }
   await page.evaluate(() => { document.getElementById("automaton").open = false; });
 };

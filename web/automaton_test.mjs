@@ -100,6 +100,10 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
   assert.match(dot, /^ {2}4 \[id="s4", label="4"\];$/m);
   const walked = [...dot.matchAll(/^ {2}(\d+) -> (\d+) \[.*class="walk"/gm)].map((m) => `${m[1]}-${m[2]}`);
   assert.deepEqual(walked, ["1-3", "3-5"]);
+  // A state that the walk enters again and again: its loop is the walk's.
+  const word = graphOf(automaton, {walk: walkOf(0, 3, 35, [["a", 1, 2], ["b", 1, 2], ["c", 1, 2]], "jam")});
+  assert.deepEqual([...word.matchAll(/^ {2}(\d+) -> (\d+) \[.*class="walk"/gm)].map((m) => `${m[1]}-${m[2]}`),
+                   ["1-2", "2-2"]);
   // Transitions from the states it goes to but did not enter are left out.
   assert.doesNotMatch(dot, /^ {2}4 -> /m);
   assert.match(dot, /^ {2}3 -> 2 \[label="\[a-zA-Z\] minus \[MT\]"\];$/m);

@@ -118,8 +118,9 @@ async function drawing(page, file) {
     const seconds = [], layout = [];
     for (let i = 0; i <= runs; i++) {
       await load(new TextEncoder().encode("HAI\n"));
+      const small = Number(graph.dataset.drawn || 0);
       window.lolex.moveCaret(1);
-      await drawn(Number(graph.dataset.drawn || 0) - 1);
+      await drawn(small);
       await load(window.benchInput);
       const before = Number(graph.dataset.drawn || 0);
       window.lolex.moveCaret(0);

@@ -127,14 +127,6 @@ export function shortName(rank) {
 
 const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\n")}"`;
 
-// The states on a walk, in the order entered, from the start state.
-export function walkStates(automaton, walk) {
-  const path = new Array(walk.count + 1);
-  path[0] = automaton.start;
-  for (let i = 0; i < walk.count; i++) path[i + 1] = walk.states[i];
-  return path;
-}
-
 // The graph in Graphviz's language: left to right, a state a circle with
 // its number, an accepting state a double circle with its rule's rank and
 // name beside it, each
@@ -148,8 +140,19 @@ export function walkStates(automaton, walk) {
 // its number.
 export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 6} = {}) {
   const classOf = classOfByte(automaton);
-  const path = walk ? walkStates(automaton, walk) : [automaton.start];
-  const onPath = new Set(path);
+  // The walk's states and transitions, each once: a long walk mostly
+  // loops on one state, so only a change is looked up.
+  const key = (from, to) => from * 65536 + to;
+  const onPath = new Set([automaton.start]), taken = new Set();
+  let before = automaton.start, lastKey = -1;
+  for (let i = 0; walk && i < walk.count; i++) {
+    const state = walk.states[i], k = key(before, state);
+    before = state;
+    if (k === lastKey) continue;
+    lastKey = k;
+    onPath.add(state);
+    taken.add(k);
+  }
   const from = whole ? Array.from({length: automaton.states}, (_, i) => i + 1) : [...onPath];
   const drawn = new Set(from);
   const edges = [], more = [];
@@ -165,11 +168,8 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 
     }
     for (const t of moves) if (drawn.has(t.to)) edges.push({from: state, ...t});
   }
-  const key = (from, to) => from * 65536 + to;
-  const taken = new Set();
-  for (let i = 1; i < path.length; i++) taken.add(key(path[i - 1], path[i]));
-  const last = walk && walk.length > 0 ? path[walk.length] : -1;
-  const now = at >= 0 && at < path.length ? path[at] : -1;
+  const last = walk && walk.length > 0 ? walk.states[walk.length - 1] : -1;
+  const now = at === 0 ? automaton.start : walk && at > 0 && at <= walk.count ? walk.states[at - 1] : -1;
   const lines = [
     "digraph automaton {",
     '  rankdir=LR; bgcolor="transparent"; nodesep=0.12; ranksep=0.3; forcelabels=true;',

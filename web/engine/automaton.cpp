@@ -62,10 +62,10 @@ std::int32_t address(const void* p) { return static_cast<std::int32_t>(reinterpr
 extern "C" {
 
 // The automaton of a build (0: the teaching table's, 1: the textbook
-// build's), as int32: its
-// states, the width of a row of `next` (the classes, class 0 included),
-// the start state, the highest rank, and where next (states * width),
-// classes (256) and accept (states + 1) stand, all int32.
+// build's), as int32: the rows of `next` (flex's empty row 0, then one a
+// state), the width of a row (the classes, class 0 included), the start
+// state, the highest rank, and where next (rows * width), classes (256)
+// and accept (one a row) stand, all int32.
 EMSCRIPTEN_KEEPALIVE const std::int32_t* lolex_automaton_tables(int build) {
     const Tables& t = tables(build);
     about = {t.states, t.width, lolex_automaton::start_state, t.ranks,

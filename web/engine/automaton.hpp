@@ -17,7 +17,7 @@ namespace lolex_automaton {
 // less; classes[byte] is the byte's class; accept[s] the number of the rule
 // that state s accepts (the rule's rank), or 0.
 struct Tables {
-    int states = 0;
+    int states = 0;  // the rows: flex's empty row 0, then one a state
     int width = 0;
     int ranks = 0;  // the highest rank; flex numbers its end of buffer beyond it
     std::vector<std::int32_t> next;

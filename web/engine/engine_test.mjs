@@ -143,7 +143,7 @@ test("the walk's fields for known matches", async () => {
                      `${what}: the NULs read as the stand-in`);
     await checkWalk(what, input, w);
   }
-  for (const start of [-1, 3, 4]) assert.equal(await walk(bytes("HAI"), start), null, `HAI at ${start}`);
+  for (const start of [-1, 3, 4, 1.5, "1"]) assert.equal(await walk(bytes("HAI"), start), null, `HAI at ${start}`);
 });
 
 test("a long walk gives its first and last steps, and every state", async () => {
@@ -162,8 +162,18 @@ test("a long walk gives its first and last steps, and every state", async () => 
   }
 });
 
-// Inputs where the textbook build narrates otherwise than lolex.
-const differing = ["OBTW a\nTLDR\nb\nTLDR\nc\n", "BTW a\0b\nOBTW\0\nTLDR\n", "OBTW x\nHAI\n", "I HAS A\0"];
+// Inputs where the textbook build narrates otherwise than lolex, or the
+// same: [input, where the first difference begins, the first byte of the
+// narrations that differs, its kind, the textbook's match there, lolex's].
+const PROMPT = 15;
+const differences = [
+  ["HAI OBTW a\nTLDR\nb\nTLDR\nc\n", 4, PROMPT + 15 + 23 + 12, "match", [19, 3], [12, 3]],
+  ["HAI BTW a\0b\nOBTW\0\nTLDR\n", 4, PROMPT + 15 + 21 + 5, "report", [8, 2], [8, 2]],
+  ["OBTW \0\nTLDR\n", 0, PROMPT + 23 + 5, "report", [12, 3], [12, 3]],
+  ["I HAS A\0 OBTW x\nHAI\n", -1],
+  ["", -1],
+];
+const differing = differences.map(([text]) => text);
 
 test("the textbook build narrates as the native one on the cases, the examples and where it differs from lolex",
      async () => {
@@ -174,20 +184,47 @@ test("the textbook build narrates as the native one on the cases, the examples a
     // Its matches run on from each other, each found by a walk of the
     // textbook build's automaton.
     let at = 0;
-    for (let i = 0; i < t.matches.length; i += 3) {
-      const [start, length, rank] = t.matches.subarray(i, i + 3);
-      assert.equal(start, at, `${c.name}: match ${i / 3}`);
+    for (let i = 0; i < t.matches.length; i += 4) {
+      const [start, length, rank] = t.matches.subarray(i, i + 4);
+      assert.equal(start, at, `${c.name}: match ${i / 4}`);
       const w = await walk(c.input, start, "textbook");
       assert.deepEqual([w.length, w.rank], [length, rank], `${c.name}: the textbook's walk at ${start}`);
       at += length;
     }
-    const exit = t.matches.length && t.matches[t.matches.length - 1] === 34;
+    const exit = t.matches.length && t.matches.at(-2) === 34;
     assert.ok(exit || at === c.input.length, `${c.name}: the matches cover the input`);
   }
   const [twoTerminators] = differing;
-  const w = await walk(bytes(twoTerminators), 0, "textbook");
-  assert.deepEqual([w.length, w.rank], [twoTerminators.lastIndexOf("TLDR\n") + 5, 3], "to the last terminator");
+  const w = await walk(bytes(twoTerminators), 4, "textbook");
+  assert.deepEqual([w.length, w.rank], [twoTerminators.lastIndexOf("TLDR\n") + 5 - 4, 3], "to the last terminator");
   await checkWalk("the textbook's comment", bytes(twoTerminators), w, "textbook");
+});
+
+test("the textbook build beside lolex: where they first differ, and both walks there", async () => {
+  for (const [text, offset, output, kind, textbookMatch, lolexMatch] of differences) {
+    const input = bytes(text), what = JSON.stringify(text);
+    const t = (await ask({op: "compare", input})).textbook;
+    assert.ok(Buffer.from(t.lolex).equals(native(input)), `${what}: lolex's narration`);
+    assert.ok(Buffer.from(t.output).equals(nativeTextbook(input)), `${what}: the textbook's narration`);
+    if (offset < 0) {
+      assert.equal(t.difference, null, what);
+      assert.ok(Buffer.from(t.lolex).equals(Buffer.from(t.output)), `${what}: the same narration`);
+      continue;
+    }
+    const d = t.difference;
+    assert.deepEqual([d.offset, d.output, d.kind, [d.textbook.length, d.textbook.rank]],
+                     [offset, output, kind, textbookMatch], what);
+    assert.ok(t.lolex[output] !== t.output[output] &&
+              Buffer.from(t.lolex).subarray(0, output).equals(Buffer.from(t.output).subarray(0, output)),
+              `${what}: the narrations agree before byte ${output}`);
+    assert.deepEqual([d.walks.lolex.length, d.walks.lolex.rank], lolexMatch, `${what}: lolex's walk`);
+    assert.deepEqual([d.walks.textbook.length, d.walks.textbook.rank], textbookMatch, `${what}: the textbook's walk`);
+    assert.equal(d.walks.lolex.start, offset);
+  }
+  // Where the textbook stops at its bound, as far as it got.
+  const unclosed = bytes("OBTW x\n".repeat(2000));
+  const t = (await ask({op: "compare", input: unclosed, limit: 1e6})).textbook;
+  assert.ok(t.stopped && t.difference === null, "an opener never closed: no difference as far as it got");
 });
 
 test("the textbook build stops at its bound and says how far it got", async () => {
@@ -199,10 +236,13 @@ test("the textbook build stops at its bound and says how far it got", async () =
   for (const limit of [0, 100, Math.floor(t.examined / 2), t.examined - 1]) {
     const s = (await ask({op: "textbook", input, limit})).textbook;
     assert.ok(s.stopped && s.stopped.error === "" && s.examined === limit + 1, `limit ${limit}: stopped`);
-    const taken = s.matches.length ? s.matches.at(-3) + s.matches.at(-2) : 0;
+    const taken = s.matches.length ? s.matches.at(-4) + s.matches.at(-3) : 0;
     assert.equal(s.stopped.offset, taken, `limit ${limit}: where it stood`);
     assert.ok(whole.subarray(0, s.output.length).equals(Buffer.from(s.output)), `limit ${limit}: a beginning`);
   }
   const again = (await ask({op: "textbook", input, limit: t.examined})).textbook;
   assert.equal(again.stopped, null, "a bound of as many bytes as it examines");
+  for (const limit of [-1, 0.5, NaN, "9", 2 ** 60]) {
+    await assert.rejects(ask({op: "textbook", input, limit}), /the limit must be a number of bytes/, `limit ${limit}`);
+  }
 });

@@ -26,7 +26,7 @@ namespace {
 std::string_view input;
 std::size_t unread = 0;
 std::size_t consumed = 0;          // input bytes that matches have taken
-std::vector<std::int32_t> matches;  // start, length, rank for each
+std::vector<std::int32_t> matches;  // start, length, rank, narration offset for each
 std::uint64_t examined = 0;
 std::uint64_t bound = 0;
 const char* failure = nullptr;
@@ -42,7 +42,8 @@ int read(char* into, int room) {
 }
 
 void matched(int rule, int length) {
-    matches.insert(matches.end(), {static_cast<std::int32_t>(consumed), length, rule});
+    matches.insert(matches.end(), {static_cast<std::int32_t>(consumed), length, rule,
+                                   static_cast<std::int32_t>(std::ftell(output))});
     consumed += static_cast<std::size_t>(length);
 }
 
@@ -70,8 +71,8 @@ extern "C" {
 // Narrates the `size` bytes at `data` with the textbook build, prompt line
 // included, examining at most `bound` bytes (counted over every pass). As
 // int32: where the narration stands and its size, where the matches stand
-// (start, length, rank for each, the matches that ran to their action) and
-// their count; 0 if the scan ended, 1 if the bound stopped it, 2 if flex
+// (start, length, rank and where its report begins in the narration, for
+// each match that ran to its action) and their count; 0 if the scan ended, 1 if the bound stopped it, 2 if flex
 // stopped it with a fatal error; the bytes examined (up to 2^31 - 1); and
 // the input bytes taken by the matches, where a stopped scan stood.
 // Valid until the next call.
@@ -99,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* lolex_textbook_narrate(const char* data
     answer = {static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(narration)),
               static_cast<std::int32_t>(narration_size),
               static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(matches.data())),
-              static_cast<std::int32_t>(matches.size() / 3), how,
+              static_cast<std::int32_t>(matches.size() / 4), how,
               static_cast<std::int32_t>(std::min<std::uint64_t>(examined, 0x7fffffff)),
               static_cast<std::int32_t>(consumed), 0};
     return answer.data();

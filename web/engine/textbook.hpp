@@ -18,7 +18,7 @@ extern FILE* output;
 
 // Up to `room` bytes of the input, as fread would give them from a file.
 int read(char* into, int room);
-// Notes a match: its rule's number (the rank) and length.
+// Notes a match, before its action: its rule's number (the rank) and length.
 void matched(int rule, int length);
 // Counts one byte examined by the scanner; past the bound, ends the scan.
 void examine();

@@ -9,7 +9,8 @@
 // automaton, out: {id, automaton}; {id, op: "walk", input, start, build}
 // for its walk from byte `start`, out: {id, walk} (see the part on the
 // automaton below); {id, op: "textbook", input, limit} for the textbook
-// build's narration, out: {id, textbook} (see textbook() below).
+// build's narration, out: {id, textbook} (see textbook() below), and
+// {id, op: "compare", input, limit} for it beside lolex's (see compare()).
 const ready = createLolexModule({
   print: () => {},
   printErr: (text) => { errors.push(text); },
@@ -17,12 +18,28 @@ const ready = createLolexModule({
 const errors = [];
 const fieldsPerToken = 8;
 
-function narrate(module, input, record) {
+// `input` in the module's memory while `use(at)` runs.
+function inMemory(module, input, use) {
   const at = module._malloc(Math.max(input.length, 1));
   try {
     module.HEAPU8.set(input, at);
+    return use(at);
+  } finally {
+    module._free(at);
+  }
+}
+
+function narrate(module, input, record) {
+  return inMemory(module, input, (at) => {
     errors.length = 0;
-    const out = module._lolex_narrate(at, input.length, record ? 1 : 0);
+    let out;
+    try {
+      out = module._lolex_narrate(at, input.length, record ? 1 : 0);
+    } catch (e) {
+      // A fatal error of the scanner ends it as the program would end; its
+      // message went to standard error.
+      throw new Error(errors.join("\n") || String(e));
+    }
     const output = module.HEAPU8.slice(out, out + module._lolex_output_size());
     let tokens = null;
     if (record) {
@@ -30,13 +47,7 @@ function narrate(module, input, record) {
       tokens = module.HEAP32.slice(first, first + fieldsPerToken * module._lolex_token_count());
     }
     return {output, tokens};
-  } catch (e) {
-    // A fatal error of the scanner ends it as the program would end; its
-    // message went to standard error.
-    throw new Error(errors.join("\n") || String(e));
-  } finally {
-    module._free(at);
-  }
+  });
 }
 
 const RANKS = 37;
@@ -51,9 +62,7 @@ const RANKS = 37;
 //    plain: for a block comment, the length that a plain flex build's rule
 //      would match (to the last terminator), or -1 where it is the same}
 function explain(module, input, start) {
-  const at = module._malloc(Math.max(input.length, 1));
-  try {
-    module.HEAPU8.set(input, at);
+  return inMemory(module, input, (at) => {
     const r = module._lolex_rules_at(at, input.length, start) >> 2;
     const a = module.HEAP32.subarray(r, r + 3 + 2 * RANKS);
     const candidates = [], tried = [];
@@ -62,9 +71,7 @@ function explain(module, input, start) {
       if (a[2 + RANKS + rank]) tried.push({rank, length: a[2 + RANKS + rank]});
     }
     return {rank: a[0], candidates, read: a[1], tried, plain: a[2]};
-  } finally {
-    module._free(at);
-  }
+  });
 }
 
 // ---- The automaton ---------------------------------------------------
@@ -103,14 +110,20 @@ function tables(module, build) {
 const FOLD_EDGE = 256;
 const STAND_IN = 0x01;  // a NUL byte is read as this byte, as the teaching table reads it
 
+// The walk from `start` of the input at `at` in the module's memory, as
+// lolex_automaton_walk gives it: [count, stop, jammed, stop state, last
+// state, last end, rank, where the states stand].
+function walkIn(module, at, size, start, build) {
+  const h = module._lolex_automaton_walk(builds[build], at, size, start) >> 2;
+  return module.HEAP32.subarray(h, h + 8);
+}
+
 function walk(module, input, start, build) {
-  if (!(start >= 0 && start < input.length)) return null;
+  if (!(Number.isInteger(start) && start >= 0 && start < input.length)) return null;
   const t = tables(module, build);
-  const at = module._malloc(input.length);
-  try {
-    module.HEAPU8.set(input, at);
-    const h = module._lolex_automaton_walk(builds[build], at, input.length, start) >> 2;
-    const [count, stop, jammed, stopState, lastState, lastEnd, rank, statesAt] = module.HEAP32.subarray(h, h + 8);
+  return inMemory(module, input, (at) => {
+    const [count, stop, jammed, stopState, lastState, lastEnd, rank, statesAt] =
+      walkIn(module, at, input.length, start, build);
     const states = module.HEAP16.slice(statesAt >> 1, (statesAt >> 1) + count);
     const step = (i) => {
       const offset = start + i, byte = input[offset];
@@ -130,9 +143,7 @@ function walk(module, input, start, build) {
       stop: stopped, last: {state: lastState, offset: lastEnd, rank, step: lastEnd - start - 1},
       backup: stop - lastEnd,
     };
-  } finally {
-    module._free(at);
-  }
+  });
 }
 
 function automatonOp(module, data) {
@@ -148,25 +159,73 @@ function automatonOp(module, data) {
 // narrating in memory (textbook.cpp). It may take time in the square of
 // the input, so it examines at most `limit` bytes (counted over every pass
 // of its scanner). Out: {output, matches: Int32Array (start, length, rank
-// for each match that ran to its action), stopped: null, or where the bound
-// or a fatal error of flex stopped it: {offset: the input taken by the
-// matches, examined, error (flex's message, or "")}, examined}.
+// and where its report begins in the output, for each match that ran to
+// its action), stopped: null, or where the bound or a fatal error of flex
+// stopped it: {offset: the input taken by the matches, examined, error
+// (flex's message, or "")}, examined}.
 const TEXTBOOK_LIMIT = 1e8;
+const TEXTBOOK_FIELDS = 4;
 
 function textbook(module, input, limit = TEXTBOOK_LIMIT) {
-  const at = module._malloc(Math.max(input.length, 1));
-  try {
-    module.HEAPU8.set(input, at);
+  if (!(Number.isSafeInteger(limit) && limit >= 0)) throw new Error("lolex: the limit must be a number of bytes");
+  return inMemory(module, input, (at) => {
     const h = module._lolex_textbook_narrate(at, input.length, limit) >> 2;
     const [outAt, outSize, matchesAt, count, how, examined, offset] = module.HEAP32.subarray(h, h + 7);
     const output = module.HEAPU8.slice(outAt, outAt + outSize);
-    const matches = module.HEAP32.slice(matchesAt >> 2, (matchesAt >> 2) + 3 * count);
+    const matches = module.HEAP32.slice(matchesAt >> 2, (matchesAt >> 2) + TEXTBOOK_FIELDS * count);
     const stopped = how === 0 ? null
       : {offset, examined, error: how === 2 ? module.UTF8ToString(module._lolex_textbook_failure()) : ""};
     return {output, matches, stopped, examined};
-  } finally {
-    module._free(at);
+  });
+}
+
+// The textbook build beside lolex: both narrations, and where they first
+// differ. The textbook's matches are taken in order; the first whose match
+// is not the one that lolex's rule table makes at the same byte (its
+// automaton's walk), or whose report is not lolex's report of the same
+// bytes (its tokens'), is the difference. Out: textbook()'s answer, with
+// `lolex` (lolex's narration) and `difference`: null, or {offset: where
+// that match begins, output: the first byte of the narrations that
+// differs, kind: "match" or "report", textbook: {start, length, rank} (its
+// match), walks: {lolex, textbook} (both automata's walks from `offset`)}.
+// Where the textbook build stopped, they are compared as far as it got.
+function compare(module, input, limit) {
+  const t = textbook(module, input, limit);
+  const {output: lolex, tokens} = narrate(module, input, true);
+  const m = t.matches, tokenCount = tokens.length / fieldsPerToken;
+  let token = 0;
+  // Where lolex reports the bytes from `start` to `end`: its tokens there.
+  const lolexReport = (start, end) => {
+    while (token < tokenCount && tokens[token * fieldsPerToken] < start) token++;
+    let last = token;
+    while (last < tokenCount && tokens[last * fieldsPerToken] < end) last++;
+    if (last === token) return [-1, -1];
+    const f = (last - 1) * fieldsPerToken;
+    return [tokens[token * fieldsPerToken + 3], tokens[f + 3] + tokens[f + 4]];
+  };
+  const same = (from, to) => lolex.length >= to && t.output.subarray(from, to).every((b, i) => b === lolex[from + i]);
+  const found = inMemory(module, input, (at) => {
+    for (let i = 0; i < m.length; i += TEXTBOOK_FIELDS) {
+      const [start, length, rank, report] = m.subarray(i, i + TEXTBOOK_FIELDS);
+      const end = i + TEXTBOOK_FIELDS < m.length ? m[i + TEXTBOOK_FIELDS + 3] : t.output.length;
+      const [, , , , , ownEnd, ownRank] = walkIn(module, at, input.length, start, "teaching");
+      if (ownEnd - start !== length || ownRank !== rank) return {start, length, rank, report, kind: "match"};
+      const [from, to] = lolexReport(start, start + length);
+      if (report !== end && (from !== report || to !== end || !same(report, end)))
+        return {start, length, rank, report, kind: "report"};
+    }
+    return null;
+  });
+  t.lolex = lolex;
+  t.difference = null;
+  if (found) {
+    const {start, length, rank, report, kind} = found;
+    let output = report;
+    while (output < t.output.length && output < lolex.length && t.output[output] === lolex[output]) output++;
+    t.difference = {offset: start, output, kind, textbook: {start, length, rank},
+                    walks: {lolex: walk(module, input, start, "teaching"), textbook: walk(module, input, start, "textbook")}};
   }
+  return t;
 }
 
 self.onmessage = async (event) => {
@@ -177,9 +236,11 @@ self.onmessage = async (event) => {
       self.postMessage({id, explanation: explain(module, input, event.data.start)});
       return;
     }
-    if (op === "textbook") {
-      const answer = textbook(module, input, event.data.limit);
-      self.postMessage({id, textbook: answer}, [answer.output.buffer, answer.matches.buffer]);
+    if (op === "textbook" || op === "compare") {
+      const answer = (op === "textbook" ? textbook : compare)(module, input, event.data.limit);
+      const transfer = [answer.output.buffer, answer.matches.buffer];
+      if (answer.lolex) transfer.push(answer.lolex.buffer);
+      self.postMessage({id, textbook: answer}, transfer);
       return;
     }
     if (op === "automaton" || op === "walk") {

@@ -6,7 +6,7 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk, textbook} from "./scanner.js";
+import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
 import {describe, bytes} from "./explain.js";
@@ -129,7 +129,7 @@ const automatonPane = createAutomatonPane({
 // (compare.js); it runs apart, and lolex's panes never wait for it.
 const comparison = createCompare({
   toggle: $("textbook"), pane: $("textbook-pane"), view: $("textbook-view"), says: $("textbook-says"), narration,
-}, {textbook, walk});
+}, {compare});
 function showAutomaton(shown, answer, step) {
   if (answer) automatonPane.show(shown.input, answer, Boolean(step)); else automatonPane.clear();
 }

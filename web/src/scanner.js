@@ -201,14 +201,33 @@ function askTextbook(op, input, more = {}) {
 // second or two):
 //   {output: its bytes, prompt line included (all of them, or those written
 //      before it stopped),
-//    matches: Int32Array, start, length and rank for each match whose
-//      action ran, in order (rank 37: flex's default rule copied the byte),
+//    matches: Int32Array, four for each match whose action ran, in order:
+//      its start, length, rank (37: flex's default rule copied the byte)
+//      and where its report begins in `output`,
 //    examined: the bytes it examined,
 //    stopped: null when the scan ended; otherwise {offset: where the match
 //      in progress began (the input before it is narrated), examined,
 //      error: "" where the bound stopped it, or flex's fatal message}}
 export function textbook(input, {limit} = {}) {
   return askTextbook("textbook", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
+}
+
+// The textbook build beside lolex, in the textbook's worker: textbook()'s
+// answer, with `lolex`, lolex's narration, and `difference`, where they
+// first differ (null where they do not, as far as the textbook got):
+//   {offset: the byte where the textbook's match begins,
+//    output: the first byte of the narrations that differs,
+//    kind: "match" (lolex's rule table finds another match at `offset`: a
+//      block comment the textbook runs on to the last TLDR) or "report"
+//      (the same match, reported otherwise: a comment printed only up to
+//      its first NUL),
+//    textbook: {start, length, rank}, its match there,
+//    walks: {lolex, textbook}: walk(input, offset) of each automaton, from
+//      which the page explains the difference}
+// The matches before `offset` are the same in both, so their walks from
+// `offset` start at the same place.
+export function compare(input, {limit} = {}) {
+  return askTextbook("compare", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
 }
 
 // The bytes that `lolex` writes for `input`; with {build: "textbook"} the
@@ -241,8 +260,10 @@ export function installApi(input) {
     // The automaton of the rule table, and its walk from a match's start.
     automaton,
     walk,
-    // The textbook build's narration, matches and how far it got.
+    // The textbook build's narration, matches and how far it got, and
+    // beside lolex's, with where they first differ.
     textbook,
+    compare,
     input,
   };
 }

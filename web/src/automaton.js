@@ -103,7 +103,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     }
     items.push(`<li class="cell stop${k === n + 1 ? " now" : ""}" data-offset="${w.stop.offset}">` +
       `<span class="b">${jammed ? byteCell(input[w.stop.offset]) : "end"}</span>` +
-      `<span class="st">${jammed ? "no way on" : "input ends"}</span></li>`);
+      `<span class="st">${jammed ? "no transition" : "input ends"}</span></li>`);
     const back = n - w.length;
     el.strip.innerHTML = `<ol class="strip-cells" aria-label="The bytes read, and the state after each">` +
       `${items.join("")}</ol><p class="backup${k === n + 2 ? " now" : ""}">` +

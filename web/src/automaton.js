@@ -16,7 +16,8 @@
 // Interface:
 //   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to)})
 //     -> {show(input, answer, stepping), clear(), subStep(delta)}
-//   elements: {section (a <details>), strip, graph, stateInfo, says, whole, zoomIn, zoomOut}.
+//   elements: {section (a <details>), strip, graph, stateInfo, says, whole, zoomIn, zoomOut,
+//     byteOn, byteBack (the buttons of F7 and Shift+F7)}.
 //   tables() resolves to lolex.automaton()'s tables, walk() to
 //   lolex.walk()'s walk at a match start; underline(from, to) marks the
 //   bytes of the program read so far (a sub-step).
@@ -58,6 +59,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   function clear() {
     asked++;
     now = null;
+    el.byteOn.disabled = el.byteBack.disabled = true;
     el.strip.replaceChildren();
     el.says.replaceChildren();
     el.stateInfo.replaceChildren();
@@ -73,6 +75,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.section.dataset.walk = String(w.start);
     el.section.dataset.sub = k === null ? "" : String(k);
     el.section.dataset.stepping = String(now.stepping);
+    el.byteOn.disabled = el.byteBack.disabled = !now.stepping;
     const text = (from, to) => shown(input, from, to);
     let said = `<p class="walk-words">${walkInWords(now.automaton, w, input, text)}</p>`;
     if (k !== null) said = `<p class="sub-step">${subStepInWords(now.automaton, w, input, k)}</p>` + said;
@@ -211,6 +214,8 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     addEventListener("pointermove", move);
     addEventListener("pointerup", up);
   });
+  el.byteOn.addEventListener("click", () => subStep(1));
+  el.byteBack.addEventListener("click", () => subStep(-1));
   // F7 and Shift+F7, wherever the focus is, while stepping.
   document.addEventListener("keydown", (event) => {
     if (event.key !== "F7" || event.altKey || event.ctrlKey || event.metaKey) return;

@@ -120,6 +120,7 @@ async function teach(offset, step = null) {
 const automatonPane = createAutomatonPane({
   section: $("automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
   says: $("automaton-says"), whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+  byteOn: $("byte-on"), byteBack: $("byte-back"),
 }, {
   tables: automaton,
   walk,

@@ -169,6 +169,12 @@ module.exports = async (t) => {
   }
   const subSays = await page.$eval("#automaton-says .sub-step", (e) => e.textContent);
   assert.match(subSays, /^Flex backs up 0 bytes to the last accepting state, state \d+, after 8 bytes: rule 20 /);
+  // The buttons do as the keys do.
+  await page.click("#byte-back");
+  await waitFor("◀ Byte", (s) => s.stop.now && s.underline === "IM IN YR ");
+  await page.click("#byte-on");
+  await waitFor("Byte ▶", (s) => !s.stop.now && s.cells.every((c) => !c.now) && s.underline === "IM IN YR");
+  count("sub-steps with F7");
   // F8 goes on to the next match, which is shown whole.
   await page.keyboard.press("F8");
   await t.waitForPanel(8);

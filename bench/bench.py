@@ -16,7 +16,10 @@ the ratios of their wall times are measured in one run on one machine. The
 textbook build is left out of the kinds on which it takes time in the square
 of the input. With --silent, the silent build (bench/silent.cmake: lolex whose
 actions write nothing) is run in turn with them: its time beside lolex's is
-what the scanner's table walk costs without the output.
+what the scanner's table walk costs without the output. `floors` builds two
+copies of the rule file whose actions do nothing or only count (bench/floors.py)
+and runs lolex beside them on one processor: its ratios to them are what its
+actions and its writer add to flex's table walk.
 
     bench/bench.py                            # every kind, 64 MiB each
     bench/bench.py --size 8 programs realistic
@@ -24,6 +27,7 @@ what the scanner's table walk costs without the output.
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --silent programs          # also the build whose actions write nothing
     bench/bench.py --stats programs           # what a generated input is made of
+    bench/bench.py floors                     # lolex beside its floors (bench/floors.py), one processor
     bench/bench.py paste                      # pasting into a terminal
     bench/bench.py web                        # the page's scanner, in headless Chromium
     bench/bench.py page                       # the page as a user has it: typing, opening

@@ -48,7 +48,7 @@ export function createCompare({toggle, pane, view, says, narration}, {compare: c
       const w = walks.textbook;
       return {kind: "longest", text: `The first difference is the block comment ${where}. lolex's automaton ` +
         `ends it at its first terminator: its walk stops after ${bytes(mine.count)}, and the comment is ` +
-        `${bytes(mine.length)}. The textbook build's rule <code>"OBTW"(.|\n)*"TLDR"\r?\n</code> takes the longest ` +
+        `${bytes(mine.length)}. The textbook build's rule <code>"OBTW"(.|\\n)*"TLDR"\\r?\\n</code> takes the longest ` +
         `match: its automaton went on through the comment's body to ` +
         `${w.stop.reason === "end" ? "the end of the input" : `byte ${w.stop.offset}`} (${bytes(w.count)} from the ` +
         `opener), remembering as an accepting state each <code>TLDR</code> and line break that it passed, then backed ` +

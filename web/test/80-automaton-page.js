@@ -201,7 +201,8 @@ module.exports = async (t) => {
   const COMPARED = [
     ["HAI\nOBTW a TLDR\nVISIBLE x\nb TLDR\nKTHXBYE\n", "longest",
      prompt + "Program started\nMultiple line comments OBTW a TLDR\n".length,
-     ["the block comment at byte 4 of the program", "takes the longest match", "backed up 8 bytes"]],
+     ["the block comment at byte 4 of the program", 'rule "OBTW"(.|\\n)*"TLDR"\\r?\\n takes the longest match',
+      "backed up 8 bytes"]],
     ["HAI\nBTW a\0b\nKTHXBYE\n", "nul", prompt + "Program started\nSingle line comments BTW a".length,
      ["holds a NUL byte at byte 9", "stops at the first NUL"]],
     ["HAI\nKTHXBYE\n", "same", -1, ["exactly as lolex does"]],

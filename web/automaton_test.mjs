@@ -106,7 +106,7 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
                    ["1-2", "2-2"]);
   // Transitions from the states it goes to but did not enter are left out.
   assert.doesNotMatch(dot, /^ {2}4 -> /m);
-  assert.match(dot, /^ {2}3 -> 2 \[label="\[a-zA-Z\] minus \[MT\]"\];$/m);
+  assert.match(dot, /^ {2}3 -> 2 \[id="e3-2", label="\[a-zA-Z\] minus \[MT\]"\];$/m);
   // A state that leads to more states off the walk than are drawn: those
   // are one box.
   const few = graphOf(automaton, {walk: it, most: 2});
@@ -116,8 +116,8 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
   // The whole automaton: every state, every transition.
   const whole = graphOf(automaton, {whole: true});
   assert.equal([...whole.matchAll(/^ {2}\d+ \[id=/gm)].length, 9);
-  assert.match(whole, /^ {2}4 -> 8 \[label="space"\];$/m);
-  assert.match(whole, /^ {2}9 -> 9 \[label="any byte but \\\\n"\];$/m);
+  assert.match(whole, /^ {2}4 -> 8 \[id="e4-8", label="space"\];$/m);
+  assert.match(whole, /^ {2}9 -> 9 \[id="e9-9", label="any byte but \\\\n"\];$/m);
 });
 
 test("a long walk's strip keeps its ends and its accepting bytes, and folds the rest", () => {

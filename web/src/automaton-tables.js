@@ -127,6 +127,26 @@ export function shortName(rank) {
 
 const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\n")}"`;
 
+// What a walk marks in the graph: {states, transitions, last}, the states
+// it enters (the start state with them), its transitions as the ids of
+// their edges (`e` and the two states' numbers, `e1-13`), and the last
+// accepting state (-1: none). A long walk mostly loops on one state, so
+// only a change is looked up.
+export function walkMarks(automaton, walk) {
+  const states = new Set([automaton.start]), transitions = new Set();
+  let before = automaton.start, lastKey = -1;
+  for (let i = 0; walk && i < walk.count; i++) {
+    const state = walk.states[i], key = before * 65536 + state;
+    if (key !== lastKey) {
+      lastKey = key;
+      states.add(state);
+      transitions.add(`e${before}-${state}`);
+    }
+    before = state;
+  }
+  return {states, transitions, last: walk && walk.length > 0 ? walk.states[walk.length - 1] : -1};
+}
+
 // The graph in Graphviz's language: left to right, a state a circle with
 // its number, an accepting state a double circle with its rule's rank and
 // name beside it, each
@@ -137,22 +157,10 @@ const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').repla
 // states` (id `more` and the state's number). The walk's states and transitions
 // have the class `walk`, the last accepting state `last`, the state at
 // byte `at` of the walk (a sub-step) `now`; every node's id is `s` and
-// its number.
+// its number, every edge's as walkMarks() says.
 export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 6} = {}) {
   const classOf = classOfByte(automaton);
-  // The walk's states and transitions, each once: a long walk mostly
-  // loops on one state, so only a change is looked up.
-  const key = (from, to) => from * 65536 + to;
-  const onPath = new Set([automaton.start]), taken = new Set();
-  let before = automaton.start, lastKey = -1;
-  for (let i = 0; walk && i < walk.count; i++) {
-    const state = walk.states[i], k = key(before, state);
-    before = state;
-    if (k === lastKey) continue;
-    lastKey = k;
-    onPath.add(state);
-    taken.add(k);
-  }
+  const {states: onPath, transitions: taken, last} = walkMarks(automaton, walk);
   const from = whole ? Array.from({length: automaton.states}, (_, i) => i + 1) : [...onPath];
   const drawn = new Set(from);
   const edges = [], more = [];
@@ -168,14 +176,13 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 
     }
     for (const t of moves) if (drawn.has(t.to)) edges.push({from: state, ...t});
   }
-  const last = walk && walk.length > 0 ? walk.states[walk.length - 1] : -1;
   const now = at === 0 ? automaton.start : walk && at > 0 && at <= walk.count ? walk.states[at - 1] : -1;
   const lines = [
     "digraph automaton {",
     '  rankdir=LR; bgcolor="transparent"; nodesep=0.12; ranksep=0.3; forcelabels=true;',
     '  node [shape=circle, fontname="DejaVu Sans", fontsize=11, margin=0.02, width=0.3];',
     '  edge [fontname="DejaVu Sans Mono", fontsize=10, arrowsize=0.6];',
-    '  entry [shape=point, width=0.05, id="entry"]; entry -> ' + automaton.start + ' [class="walk"];',
+    '  entry [shape=point, width=0.05, id="entry"]; entry -> ' + automaton.start + ' [id="entry-edge", class="walk"];',
   ];
   for (const state of [...drawn].sort((a, b) => a - b)) {
     const rank = automaton.accept[state];
@@ -186,8 +193,9 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 
       `${classes ? `, class="${classes}"` : ""}];`);
   }
   for (const e of edges) {
-    const walked = taken.has(key(e.from, e.to));
-    lines.push(`  ${e.from} -> ${e.to} [label=${dotString(e.label)}${walked ? ', class="walk"' : ""}];`);
+    const id = `e${e.from}-${e.to}`;
+    lines.push(`  ${e.from} -> ${e.to} [id="${id}", label=${dotString(e.label)}` +
+      `${taken.has(id) ? ', class="walk"' : ""}];`);
   }
   for (const m of more) {
     lines.push(`  more${m.from} [id="more${m.from}", shape=box, style="rounded,dashed", class="more", ` +

@@ -23,9 +23,9 @@
 //   bytes of the program read so far (a sub-step).
 //   show() takes lolex.explain's answer at the match: `stepping` when it
 //   is a step of the scan, where F7 may go into it.
-import {graphOf, stripCells, walkInWords, subStepAt, subStepInWords, subSteps, transitionsOf, shortName}
+import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, subSteps, transitionsOf, shortName}
   from "./automaton-tables.js";
-import {drawGraph, markNow} from "./graph.js";
+import {drawGraph, markNow, markWalk} from "./graph.js";
 import {isMarked, markOf} from "./bytes.js";
 import {shown, bytes} from "./explain.js";
 
@@ -141,7 +141,17 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
       markNow(el.graph, here.state);
       return;
     }
-    drawnFor = {key, walk: w};
+    // The whole automaton is laid out once: another walk only marks it.
+    if (whole && drawnFor && drawnFor.whole && drawnFor.automaton === automaton) {
+      drawnFor = {key, walk: w, whole, automaton};
+      markWalk(el.graph, walkMarks(automaton, w));
+      markNow(el.graph, here.state);
+      Object.assign(el.graph.dataset, {ms: "0.0", took: (performance.now() - now.began).toFixed(1),
+                                       walk: String(w.start), stepping: String(Boolean(stepping)),
+                                       drawn: String(++draws)});
+      return;
+    }
+    drawnFor = {key, walk: w, whole, automaton};
     const dot = graphOf(automaton, {walk: w, whole});
     const states = [...dot.matchAll(/^ {2}\d+ \[id=/gm)].length;
     const ms = await drawGraph(el.graph, dot, {

@@ -10,6 +10,8 @@
 //     number); resolves to the milliseconds that the layout took.
 //   markNow(container, state): the state of a sub-step, marked in the
 //     drawing without laying it out again (-1: none).
+//   markWalk(container, marks): another walk marked in the drawing, without
+//     laying it out again.
 import {instance} from "@viz-js/viz";
 
 let graphviz = null;  // the WebAssembly module, made on first use
@@ -49,6 +51,20 @@ export async function drawGraph(container, dot, {label, onState}) {
   for (const edge of svg.querySelectorAll("g.edge")) edge.setAttribute("aria-hidden", "true");
   container.replaceChildren(svg);
   return took;
+}
+
+// A walk's states, transitions and last accepting state (walkMarks()),
+// marked in a drawing in place of the walk marked before.
+export function markWalk(container, {states, transitions, last}) {
+  for (const g of container.querySelectorAll("g.walk, g.last")) g.classList.remove("walk", "last");
+  for (const g of container.querySelectorAll("g.node, g.edge")) {
+    const id = g.id;
+    if (id === "entry-edge" || transitions.has(id) || (id[0] === "s" && states.has(Number(id.slice(1))))) {
+      g.classList.add("walk");
+    }
+  }
+  const lastNode = container.querySelector(`g.node#s${last}`);
+  if (lastNode) lastNode.classList.add("last");
 }
 
 export function markNow(container, state) {

@@ -193,6 +193,16 @@ module.exports = async (t) => {
   await waitFor("the whole automaton", (s) => s.graph.whole === "true" && s.states.length === loop.statesOfAutomaton);
   const timing = await page.$eval("#graph", (g) => Number(g.dataset.ms));
   console.log(`automaton: the whole automaton (${loop.statesOfAutomaton} states) laid out in ${timing} ms`);
+  // Another match, the whole automaton shown: its walk marked in place.
+  const word = await walkOf(bytesOf("IM IN YR loop\n"), 9);
+  await page.evaluate(() => window.lolex.moveCaret(10));
+  const again = await waitFor("another walk on the whole automaton", (s) => s.graph.walk === "9");
+  assert.equal(again.graph.ms, "0.0", "not laid out again");
+  const byNumber = (a, b) => a - b;
+  assert.deepEqual(again.walked.sort(byNumber), [...new Set([word.start, ...word.states])].sort(byNumber));
+  assert.deepEqual(again.last.map(([s]) => s), [word.states[word.length - 1]]);
+  assert.equal(again.walkEdges, new Set([word.start, ...word.states].slice(1).map((s, i) =>
+    `${[word.start, ...word.states][i]} ${s}`)).size + 1, "the word's transitions");
   count("whole automaton drawn");
 
   // ---- Compared with the textbook build ----

@@ -428,7 +428,7 @@ async function main() {
       await stepped("Tab", matches[0][0], matches[0][2]);  // the focus moves on; the step is shown
       for (const [start, , rank] of matches.slice(1)) await stepped("F8", start, rank);
       const end = await panel();
-      assert.ok(end.text.includes(`Match ${matches.length} of the scan`), `${name}: the number of the last match`);
+      assert.ok(end.text.includes(`Match ${matches.length} of ${matches.length}`), `${name}: the number of the last match`);
       assert.ok(end.text.includes("The scan is over"), `${name}: the end of the scan`);
       assert.equal(await page.$$eval("#narration .cm-unwritten", (els) => els.length), 0, `${name}: all of the narration written`);
       count("examples stepped through");
@@ -447,7 +447,7 @@ async function main() {
     await page.waitForFunction(() => document.getElementById("token").querySelector(".step"), {timeout: 10000});
     const step = await panel();
     assert.equal(step.start, 4, "from the cursor: the match that holds it");
-    assert.ok(step.text.includes("A match of the scan, at byte 4 (line 2, column 1)"), step.text);
+    assert.ok(step.text.includes("Match 3 of 8, at byte 4 (line 2, column 1)"), step.text);
     assert.ok(step.text.includes("read on to the end of the input (15 bytes from here)"), step.text);
     assert.equal(await page.$$eval("#drop .cm-read", (els) => els.map((e) => e.textContent).join("")), "OBTW x\nKTHXBYE\n".replace(/\n/g, ""),
       "the bytes read, marked in the program");
@@ -637,10 +637,11 @@ async function main() {
 
     const mine = Buffer.from("HAI\r\nBTW mine\r\n");
     await setFile(mine, "mine.lol");
-    // Picking an example (ArrowDown on the list is enough): one undo brings
-    // the program back, redo the example.
+    // Picking an example (ArrowDown, then Enter on the list): one undo
+    // brings the program back, redo the example.
     await page.focus("#example");
     await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
     const pickedName = await page.$eval("#example", (el) => el.value);
     const example = examples.find((e) => e.name === pickedName);
     assert.ok(example, `ArrowDown picked ${pickedName}`);
@@ -740,10 +741,12 @@ async function main() {
       .catch(async () => assert.fail(`the cursor is at ${await page.evaluate(() => window.lolex.caret())}`));
     assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "the editor has the focus");
     count("pointing checks");
-    // Escape, then Tab, leaves the editor (for the narration).
+    // Escape, then Tab, leaves the editor (for the narration's button, then the narration).
     await page.keyboard.press("Escape");
     await page.keyboard.press("Tab");
-    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab: the narration");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "save-narration", "Escape, Tab: the narration's button");
+    await page.keyboard.press("Tab");
+    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab, Tab: the narration");
     assert.ok((await inEditor()).equals(known), "Escape, Tab: no tab typed");
     count("keyboard checks");
     // In the narration, the cursor onto a report points at it; Enter goes to its token.
@@ -921,7 +924,8 @@ async function main() {
       await page.setViewport({width: 1400, height: 980});
     }
 
-    // ---- The screenshot: an example stepped through to IM IN YR ----
+    // ---- The screenshot: an example stepped through to IM IN YR, no message left ----
+    await page.$$eval("#messages .dismiss", (buttons) => buttons.forEach((b) => b.click()));
     await page.select("#example", "loop.lol");
     await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);
     await page.mouse.move(5, 5);

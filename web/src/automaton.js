@@ -50,6 +50,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   async function show(input, answer, stepping) {
     const mine = ++asked;
     const began = performance.now();
+    el.says.replaceChildren();  // until this match's walk is there
     const [automaton, w] = await Promise.all([tables(), walk(input, answer.start)]);
     if (mine !== asked || !w) return;
     now = {input, answer, walk: w, stepping, k: null, automaton, began};

@@ -16,6 +16,8 @@ import {EXIT} from "./table.js";
 import {say, unsay} from "./messages.js";
 import {createAutomatonPane} from "./automaton.js";
 import {createCompare, compareMarks} from "./compare.js";
+import {textSizeControl} from "./text-size.js";
+import {keyboardWays} from "./focus.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -105,21 +107,24 @@ async function teach(offset, step = null) {
   let html = describe(answer, {input: shown.input, output: shown.output, report: reportOf(i)});
   if (step) {
     const line = editor.state.doc.lineAt(answer.start);
-    html = `<p class="step">${step.counted ? `Match ${step.number} of the scan` : "A match of the scan"}, at byte ` +
+    html = `<p class="step">Match ${step.number} of ${step.total}, at byte ` +
       `${answer.start} (line ${line.number}, column ${answer.start - line.from + 1}).</p>` + html;
     if (step.last)
       html += `<p class="step">The scan is over: ${answer.rank === EXIT ? "exit ended it" : "the input ends here"}, ` +
         `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
   }
   info.innerHTML = html;
+  info.append(automatonSays);  // what the automaton did, said after the rest
+  info.scrollTop = 0;
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
 }
 
 // The automaton's walk at the match shown (automaton.js); while stepping,
 // F7 moves through it one byte at a time, underlining the bytes read.
+const automatonSays = $("automaton-says");
 const automatonPane = createAutomatonPane({
   section: $("automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
-  says: $("automaton-says"), whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+  says: automatonSays, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
   byteOn: $("byte-on"), byteBack: $("byte-back"),
 }, {
   tables: automaton,
@@ -139,6 +144,8 @@ const stepper = createStepper($("stepper"), {
   explain: (offset) => (scan ? explain(scan.input, offset) : Promise.resolve(null)),
   caret: () => editor.state.selection.main.head,
   length: () => (scan ? scan.input.length : 0),
+  fields: () => (scan ? scan.fields : new Int32Array(0)),
+  speed: () => Number($("speed").value),
   none: (offset) => teach(offset),
   show(step) {
     const stepping = step && scan;
@@ -243,10 +250,31 @@ for (const example of window.lolexExamples) {
   option.textContent = example.name;
   examples.append(option);
 }
-examples.addEventListener("change", () => {
+// An example is put in when one is chosen: with the pointer, or Enter on
+// the list. The keys that move over the names (the arrows, a name's first
+// letters) put nothing in, and the list names the program's example again
+// when it loses the focus.
+const MOVING = /^(Arrow(Up|Down|Left|Right)|Home|End|Page(Up|Down)|.)$/u;
+let moving = false;  // the list's value is being changed by a key
+let listed = "";     // what the list names while nothing else is chosen
+function putExample() {
   const example = window.lolexExamples.find((e) => e.name === examples.value);
-  if (example) { replaceProgram(editor, fromHex(example.hex)); saveAs = example.name; }
+  if (!example) return;
+  listed = example.name;
+  const bytes = fromHex(example.hex), now = programBytes(editor.state);
+  if (bytes.length === now.length && bytes.every((b, i) => b === now[i])) return;  // in already
+  replaceProgram(editor, bytes);
+  saveAs = example.name;
+}
+examples.addEventListener("keydown", (event) => {
+  moving = !event.altKey && !event.ctrlKey && !event.metaKey && MOVING.test(event.key) && event.key !== " ";
+  if (event.key === "Enter") { event.preventDefault(); putExample(); }
 });
+examples.addEventListener("keyup", () => { moving = false; });
+examples.addEventListener("pointerdown", () => { moving = false; });
+examples.addEventListener("change", () => { if (!moving) putExample(); });
+examples.addEventListener("focus", () => { listed = examples.value; });
+examples.addEventListener("blur", () => { examples.value = listed; });
 
 let saveAs = "program.lol";  // the name of the file or example opened last
 async function openFile(file) {
@@ -270,16 +298,31 @@ drop.addEventListener("drop", (event) => {
   event.stopPropagation();
   openFile(file);
 }, true);
-$("save").addEventListener("click", () => {
+// Writes `bytes` to a file named `name`, as a download.
+function download(bytes, name) {
   const a = document.createElement("a");
-  a.href = URL.createObjectURL(new Blob([programBytes(editor.state)], {type: "application/octet-stream"}));
-  a.download = saveAs;
+  a.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+  a.download = name;
   a.click();
   URL.revokeObjectURL(a.href);
-});
+}
+$("save").addEventListener("click", () => download(programBytes(editor.state), saveAs));
+// The narration's bytes as the pane shows them, which are lolex's output.
+$("save-narration").addEventListener("click", () =>
+  download(narrationBytes(narration), saveAs.replace(/\.lol$/i, "") + "-narration.txt"));
 
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
+});
+textSizeControl($("text-size"), () => { for (const view of [editor, narration]) view.requestMeasure(); });
+keyboardWays(editor, {hint: $("editor-hint"), explanation: info});
+
+// The explanation folded away and back, where it lies over the panes.
+const fold = $("fold");
+fold.addEventListener("click", () => {
+  const folded = $("explain").classList.toggle("folded");
+  fold.setAttribute("aria-expanded", String(!folded));
+  fold.textContent = folded ? "Show" : "Hide";
 });
 
 // The legend of the token colours.

@@ -103,7 +103,12 @@ export function createRulesPane(parent, {onChoose}) {
         row.dataset.state = c.rank === answer.rank ? "won" : "matched";
         row.querySelector(".here").textContent = (c.rank === answer.rank ? "wins, " : "") + bytes(c.length);
       }
-      rows[answer.rank - 1].scrollIntoView({block: "nearest"});
+      // The winner in view inside the pane (under its heading row), never
+      // by scrolling the page, where the panes stand one above the other.
+      const box = parent.getBoundingClientRect(), row = rows[answer.rank - 1].getBoundingClientRect();
+      const top = box.top + (parseFloat(getComputedStyle(parent).scrollPaddingTop) || 0);
+      if (row.top < top) parent.scrollTop -= top - row.top;
+      else if (row.bottom > box.top + parent.clientHeight) parent.scrollTop += row.bottom - box.top - parent.clientHeight;
     },
   };
 }

@@ -101,7 +101,7 @@ async function drawing(page, file) {
   await putInput(page, file);
   return page.evaluate(async (runs) => {
     const graph = document.getElementById("graph");
-    document.getElementById("automaton").open = true;
+    if (document.getElementById("automaton").hidden) document.getElementById("show-automaton").click();
     const drawn = (after) => new Promise((resolve) => {
       const check = () => (Number(graph.dataset.drawn || 0) > after ? resolve() : requestAnimationFrame(check));
       check();

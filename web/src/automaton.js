@@ -16,7 +16,7 @@
 // Interface:
 //   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to)})
 //     -> {show(input, answer, stepping), clear(), subStep(delta)}
-//   elements: {section (a <details>), strip, graph, stateInfo, says, whole, zoomIn, zoomOut,
+//   elements: {section, show (the button that shows it), strip, graph, stateInfo, says, whole, zoomIn, zoomOut,
 //     byteOn, byteBack (the buttons of F7 and Shift+F7)}.
 //   tables() resolves to lolex.automaton()'s tables, walk() to
 //   lolex.walk()'s walk at a match start; underline(from, to) marks the
@@ -82,7 +82,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     if (k !== null) said = `<p class="sub-step">${subStepInWords(now.automaton, w, input, k)}</p>` + said;
     el.says.innerHTML = said;
     renderStrip(here);
-    if (el.section.open) drawNow(here);
+    if (!el.section.hidden) drawNow(here);
     if (k !== null) underline(w.start, Math.min(w.start + here.read, input.length));
   }
 
@@ -112,7 +112,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.strip.innerHTML = `<ol class="strip-cells" aria-label="The bytes read, and the state after each">` +
       `${items.join("")}</ol><p class="backup${k === n + 2 ? " now" : ""}">` +
       `back up ${bytes(back)} to the end of the last accepting state's match, rule ${w.rank}</p>`;
-    if (el.section.open) arrow();
+    if (!el.section.hidden) arrow();
   }
 
   // The back-up: an arrow from the stop back to the end of the winner.
@@ -206,7 +206,12 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     return true;
   }
 
-  el.section.addEventListener("toggle", () => { if (el.section.open && now) { renderStrip(at(now.k)); drawNow(at(now.k)); } });
+  // The button that shows the pane (and hides it again).
+  el.show.addEventListener("click", () => {
+    el.section.hidden = !el.section.hidden;
+    el.show.setAttribute("aria-expanded", String(!el.section.hidden));
+    if (!el.section.hidden && now) { renderStrip(at(now.k)); drawNow(at(now.k)); }
+  });
   el.whole.addEventListener("click", () => {
     whole = !whole;
     el.whole.setAttribute("aria-pressed", String(whole));

@@ -123,7 +123,7 @@ async function teach(offset, step = null) {
 // F7 moves through it one byte at a time, underlining the bytes read.
 const automatonSays = $("automaton-says");
 const automatonPane = createAutomatonPane({
-  section: $("automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
+  section: $("automaton"), show: $("show-automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
   says: automatonSays, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
   byteOn: $("byte-on"), byteBack: $("byte-back"),
 }, {

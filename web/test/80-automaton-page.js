@@ -66,7 +66,8 @@ module.exports = async (t) => {
   };
 
   await page.mouse.move(5, 5);
-  await page.evaluate(() => { document.getElementById("automaton").open = true; });
+  await page.click("#show-automaton");
+  assert.equal(await page.$eval("#automaton", (e) => e.hidden), false, "the automaton shown");
 
   // ---- The walk of known matches: its strip and its graph ----
   // [program, the caret's byte, the match's start, its rank and length, how the walk stops]
@@ -284,5 +285,6 @@ module.exports = async (t) => {
     });
     await page.screenshot({path: path.join(path.dirname(t.args.screenshot), "automaton.png"), clip, captureBeyondViewport: true});
   }
-  await page.evaluate(() => { document.getElementById("automaton").open = false; });
+  await page.click("#show-automaton");
+  assert.equal(await page.$eval("#automaton", (e) => e.hidden), true, "the automaton hidden again");
 };

@@ -46,20 +46,30 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   let asked = 0;         // a later show() drops what an earlier one was waiting for
   let whole = false, zoom = 1;
   let draws = 0;
+  let waiting = false, early = [];  // a walk asked for and not yet there; F7s pressed meanwhile
 
   async function show(input, answer, stepping) {
     const mine = ++asked;
     const began = performance.now();
     el.says.replaceChildren();  // until this match's walk is there
+    waiting = true;
     const [automaton, w] = await Promise.all([tables(), walk(input, answer.start)]);
-    if (mine !== asked || !w) return;
+    if (mine !== asked) return;
+    waiting = false;
+    if (!w) return;
     now = {input, answer, walk: w, stepping, k: null, automaton, began};
     render();
+    // F7 pressed while the walk was on its way: its bytes, now.
+    const keys = early;
+    early = [];
+    for (const delta of keys) subStep(delta);
   }
 
   function clear() {
     asked++;
     now = null;
+    waiting = false;
+    early = [];
     el.byteOn.disabled = el.byteBack.disabled = true;
     el.strip.replaceChildren();
     el.says.replaceChildren();
@@ -197,6 +207,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   }
 
   function subStep(delta) {
+    if (waiting && now && now.stepping) { early.push(delta); return true; }
     if (!now || !now.stepping) return false;
     const last = subSteps(now.walk) - 1;
     const k = now.k === null ? (delta > 0 ? 1 : last) : Math.max(0, Math.min(last, now.k + delta));

@@ -32,6 +32,7 @@ actions and its writer add to flex's table walk.
     bench/bench.py web                        # the page's scanner, in headless Chromium
     bench/bench.py page                       # the page as a user has it: typing, opening
     bench/bench.py explain                    # lolex.explain at the start of one long token
+    bench/bench.py link                       # the page's links and the programs it keeps
     bench/bench.py walk                       # lolex.walk, the automaton's walk, on long tokens
     bench/bench.py drawing                    # the automaton pane drawing that walk
     /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
@@ -45,7 +46,7 @@ import sys
 import tempfile
 
 from inputs import KINDS, MIB, generate
-from page import WEB_BUILD, drawing, explain, page, walk, web
+from page import WEB_BUILD, drawing, explain, link, page, walk, web
 from paste import paste
 from plot import plot
 from runners import floors, table
@@ -57,6 +58,7 @@ PASTE = "paste"
 WEB = "web"
 PAGE = "page"
 EXPLAIN = "explain"
+LINK = "link"
 WALK = "walk"
 DRAWING = "drawing"
 FLOORS = "floors"
@@ -65,11 +67,13 @@ FLOORS = "floors"
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     # The kinds that are no generated file: each its own measurement.
-    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain, WALK: walk, DRAWING: drawing}
-    in_browser = [WEB, PAGE, EXPLAIN, WALK, DRAWING]
+    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain, WALK: walk, LINK: link,
+                DRAWING: drawing}
+    in_browser = [WEB, PAGE, EXPLAIN, WALK, LINK, DRAWING]
     every = list(KINDS) + list(measures)
     parser.add_argument("kinds", nargs="*",
-                        help="kinds of input (default: all but web, page, explain, walk and drawing): " + ", ".join(every))
+                        help="kinds of input (default: all but web, page, explain, walk, link and drawing): " +
+                             ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
     parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
@@ -103,6 +107,8 @@ def main():
                         help="page: KiB of the programs (default 256 1024)")
     parser.add_argument("--explain-sizes", type=int, nargs="+", default=[1, 2, 4],
                         help="explain: MiB of the inputs (default 1 2 4)")
+    parser.add_argument("--link-sizes", type=int, nargs="+", default=[1, 64],
+                        help="link: MiB of the programs (default 1 64)")
     parser.add_argument("--walk-sizes", type=int, nargs="+", default=[1, 4],
                         help="walk and drawing: MiB of the inputs (default 1 4)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")

@@ -79,6 +79,28 @@ def page(args):
                                                  timed["tokens"]), flush=True)
 
 
+def link(args):
+    """Links and the programs kept, in headless Chromium: a link opened in
+    a page that is open, a program kept and back after a reload, and a
+    link that inflates to 300 MiB refused."""
+    print("link: the page in headless Chromium, 1366 by 768; median of %d runs\n"
+          "  link: a link to the program put into the address, until both panes show its scan\n"
+          "  longest task: the longest main-thread task meanwhile, of all runs (the browser\n"
+          "  reports tasks of 50 ms and more)\n"
+          "  kept: from the file chosen until it is kept; back: from a reload until the editor\n"
+          "  holds it again, byte for byte" % args.runs)
+    print("%-12s %10s %16s %10s %10s" % ("programs", "link s", "longest task s", "kept s", "back s"))
+    task = lambda t: "%.3f" % t if t else "< 0.050"
+    bomb = None
+    for size, _, timed in page_run(args, "link", [mib * MIB for mib in args.link_sizes]):
+        opened = ("%10.3f %16s" % (timed["link"], task(timed["linkTask"])) if timed["link"] is not None
+                  else "%10s %16s" % ("too long", "-"))
+        print("%-12s %s %10.3f %10.3f" % (size_name(size), opened, timed["kept"], timed["back"]), flush=True)
+        bomb = bomb or (timed["bomb"], timed["bombTask"], timed["bombLink"])
+    print("a link of %d characters inflating to 300 MiB: refused in %.3f s, longest task %s s"
+          % (bomb[2], bomb[0], task(bomb[1])))
+
+
 def explain(args):
     """lolex.explain at the first byte of inputs that are one long token,
     or open with an OBTW that never closes: the teaching table's flex build

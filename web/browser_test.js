@@ -7,7 +7,8 @@
 // dropped or composed goes in as its UTF-8 bytes, and copying gives the
 // bytes back as text; pointing at a token or a report names its rule and
 // why it won, in both panes, which follow each other; undo after an
-// example, a file and typing; a reload and a link keep the bytes; files
+// example or a file reaches no other program, undo while typing; a reload
+// and a link keep the bytes (the programs kept: see test/); files
 // opened, dropped and saved keep their bytes; a 1 MiB program has its
 // tokens; axe-core finds no accessibility violation in either theme; the
 // layout at 1366 by 768 and 400 wide; the page makes no request to another
@@ -612,6 +613,39 @@ async function main() {
       for (const k of chord) await page.keyboard.down(k);
       for (const k of chord.reverse()) await page.keyboard.up(k);
     };
+    // The programs kept in page p's browser, the last changed first: each
+    // one's entry and the SHA-256 of its bytes.
+    const keptPrograms = (p) => p.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open("lolex");
+      open.onupgradeneeded = () => open.transaction.abort();  // none yet: none made here
+      open.onerror = () => resolve([]);
+      open.onsuccess = () => {
+        const db = open.result, tx = db.transaction(["programs", "bytes"]);
+        const metas = tx.objectStore("programs").getAll(), bytes = tx.objectStore("bytes").getAll();
+        const ids = tx.objectStore("bytes").getAllKeys();
+        tx.onerror = () => reject(tx.error);
+        tx.oncomplete = async () => {
+          db.close();
+          const byId = new Map(ids.result.map((id, i) => [id, bytes.result[i]]));
+          const hex = async (b) => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", b)),
+                                              (x) => x.toString(16).padStart(2, "0")).join("");
+          const all = await Promise.all(metas.result.map(async (m) => ({...m, hash: await hex(byId.get(m.id))})));
+          resolve(all.sort((a, b) => b.changed - a.changed));
+        };
+      };
+    }));
+    const sha = (bytes) => require("node:crypto").createHash("sha256").update(bytes).digest("hex");
+    // Once page p's browser keeps `bytes` as the program last changed: what it keeps.
+    const keptAs = async (p, bytes) => {
+      let kept = [];
+      await p.waitForFunction(() => document.body.dataset.kept, {timeout: 60000, polling: 50});
+      for (const deadline = Date.now() + 60000; Date.now() < deadline;) {
+        kept = await keptPrograms(p);
+        if (kept.length && kept[0].hash === sha(bytes)) return kept;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.fail(`the program last kept is not the one in the editor: ${JSON.stringify(kept.slice(0, 3))}`);
+    };
     const waitForInput = (bytes, what) => page.waitForFunction((hex) =>
       Array.from(window.lolex.input(), (b) => b.toString(16).padStart(2, "0")).join("") === hex,
       {timeout: 5000}, bytes.toString("hex")).catch(async () =>
@@ -637,8 +671,10 @@ async function main() {
 
     const mine = Buffer.from("HAI\r\nBTW mine\r\n");
     await setFile(mine, "mine.lol");
-    // Picking an example (ArrowDown, then Enter on the list): one undo
-    // brings the program back, redo the example.
+    await keptAs(page, mine);
+    // Picking an example (ArrowDown, then Enter on the list) puts in a program
+    // of its own: an undo brings no other program's text into it, and the
+    // program before stays kept as it was.
     await page.focus("#example");
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Enter");
@@ -651,21 +687,22 @@ async function main() {
     assert.equal(await said(), "Point at a token of the program or of the narration.", "the panel after an example");
     await page.focus(editorContent);
     await keys("Control", "z");
-    await waitForInput(mine, "undo after picking an example");
-    assert.equal(await page.$eval("#example", (el) => el.value), "", "the list names no example after the undo");
-    await keys("Control", "y");
-    await waitForInput(example.input, "redo");
-    await keys("Control", "z");
-    await waitForInput(mine, "undo again");
+    await page.keyboard.type("x");
+    await waitForInput(Buffer.concat([Buffer.from("x"), example.input]), "undo after picking an example, then x");
+    await keptAs(page, Buffer.concat([Buffer.from("x"), example.input]));
+    assert.ok((await keptPrograms(page)).some((k) => k.hash === sha(mine) && k.name === "mine.lol"),
+              "the program before an example, still kept");
     count("undo checks");
     // Opening a file, the same.
     await setFile(every, "every-byte-again.lol");
     await page.focus(editorContent);
     await keys("Control", "z");
-    await waitForInput(mine, "undo after opening a file");
+    await page.keyboard.type("y");
+    await waitForInput(Buffer.concat([Buffer.from("y"), every]), "undo after opening a file, then y");
     count("undo checks");
     // Typing, step by step (a pause starts a new step).
-    await page.keyboard.press("End");
+    await setFile(mine, "mine-again.lol");
+    await page.focus(editorContent);
     await keys("Control", "End");
     const pause = () => new Promise((resolve) => setTimeout(resolve, 700));
     for (const part of ["caf", "é", "X"]) { await page.keyboard.type(part); await pause(); }
@@ -678,6 +715,7 @@ async function main() {
 
     // A reload brings back the program as it was edited.
     await setFile(every, "every-byte-kept.lol");
+    await keptAs(page, every);
     await page.reload();
     await page.waitForSelector("body[data-scanned]");
     await waitForInput(every, "after a reload");
@@ -686,7 +724,7 @@ async function main() {
 
     // A link: the same bytes, every byte value, in a browser that keeps nothing.
     await page.click("#link");
-    await page.waitForFunction(() => location.hash.startsWith("#program="));
+    await page.waitForFunction(() => /^#(name=[^&]*&)?program=/.test(location.hash));
     const address = page.url();
     assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
     // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
@@ -701,23 +739,25 @@ async function main() {
     assert.ok((await inputOf(linked)).equals(every), "the link's bytes");
     await keepsNothing.close();
     count("link checks");
-    // Opened where a program is kept, the same bytes, and one undo brings the kept one back.
+    // Opened where a program is kept: the same bytes, as a program of its
+    // own, named by the file the link was made from; the one kept stays.
     await setFile(mine, "mine-kept.lol");
-    await page.waitForFunction((text) => localStorage.getItem("lolex.program") === text, {}, mine.toString("latin1"));
+    await keptAs(page, mine);
     const keeps = await openPage(address);
-    const keptInput = () => inputOf(keeps);
-    assert.ok((await keptInput()).equals(every), "the link's bytes, where a program is kept");
-    await keeps.focus(editorContent);
-    await keeps.keyboard.down("Control"); await keeps.keyboard.press("z"); await keeps.keyboard.up("Control");
-    await keeps.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, mine.length).catch(() => {});
-    assert.ok((await keptInput()).equals(mine), "undo after opening a link: the program kept");
+    assert.ok((await inputOf(keeps)).equals(every), "the link's bytes, where a program is kept");
+    const keptNow = await keptAs(keeps, every);
+    assert.equal(keptNow[0].name, "every-byte-kept.lol", "the link's program, named by the file it was made of");
+    assert.equal(keptNow[0].source, "link");
+    assert.ok(keptNow.some((k) => k.name === "mine-kept.lol" && k.hash === sha(mine)), "the program kept before the link");
     await keeps.close();
     count("link checks");
-    // A link cut short: the page says so, and the program kept stays.
+    // A link cut short: the page says so, and shows the program last changed.
     const cut = await openPage(address.slice(0, address.length - 40));
-    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 5000})
+    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 60000})
       .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#messages", (e) => e.textContent))}`));
-    assert.ok((await inputOf(cut)).equals(mine), "a link cut short: the program kept");
+    assert.ok((await inputOf(cut)).equals(every), "a link cut short: the program last changed");
+    assert.ok((await cut.$eval("#messages", (e) => e.textContent)).includes("the editor shows your program 'every-byte-kept.lol' instead"),
+              "a link cut short: the program the editor shows instead");
     await cut.close();
     count("link checks");
 
@@ -915,7 +955,7 @@ async function main() {
     // ---- Further checks: one file a subject in test/, each a function of
     // the page and the helpers above, run in the order of their names ----
     const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
-                     errors, inputOf, scan, waitForPane, inEditor, tokenBox, said, waitForSaid, ready, load,
+                     errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
                      reportBox, pointAtReport, inView};
     const checks = path.join(__dirname, "test");

@@ -6,7 +6,7 @@
 // programs put in whole (an example, a file) included.
 import {EditorState, Compartment, Transaction, Annotation, StateField} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
-import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline, deleteCharBackwardStrict}
+import {history, historyKeymap, defaultKeymap, insertNewline, deleteCharBackwardStrict}
   from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
 
@@ -152,14 +152,17 @@ const typeTab = (view) => {
 // The program's bytes.
 export function programBytes(state) { return bytesOfText(state.doc.sliceString(0)); }
 
-// Puts `bytes` in as the whole program, as one step of the history (not
-// undoable: the program that the page opens with).
-export function replaceProgram(view, bytes, {undoable = true} = {}) {
+// Puts `bytes` in as the whole program, a program of its own: the undo
+// history starts again with it (an undo never brings another program's
+// text into this one).
+const historyPlace = new Compartment();
+export function replaceProgram(view, bytes) {
   view.dispatch({
     changes: {from: 0, to: view.state.doc.length, insert: textOfBytes(bytes)},
     selection: {anchor: 0}, scrollIntoView: true, userEvent: "load",
-    annotations: undoable ? isolateHistory.of("full") : Transaction.addToHistory.of(false),
+    effects: historyPlace.reconfigure([]),
   });
+  view.dispatch({effects: historyPlace.reconfigure(history())});
 }
 
 // What both panes are made of: one character per byte on lines ended by a
@@ -174,7 +177,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
     state: EditorState.create({
       doc: textOfBytes(bytes),
       extensions: [
-        ...paneBase, history(), inputAsBytes, compositions,
+        ...paneBase, historyPlace.of(history()), inputAsBytes, compositions,
         lineNumbers(),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
                    {key: "Backspace", run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict},

@@ -8,7 +8,7 @@ import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
-import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
+import {createPrograms} from "./programs.js";
 import {describe, bytes} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
@@ -28,7 +28,6 @@ const sizeNote = $("size");
 let version = 0;      // of the editor's text; a scan of an older one is not shown
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
-let fromLink = false; // the address's fragment holds the program, unchanged since
 let link = null;      // the panes' linking (link.js), once both panes are made
 
 const onChange = EditorView.updateListener.of((update) => {
@@ -37,8 +36,7 @@ const onChange = EditorView.updateListener.of((update) => {
     if (stepper) stepper.reset();
     sizeNote.textContent = `${update.state.doc.length} bytes`;
     rescan();
-    keepSoon();
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (!update.transactions.some((tr) => tr.isUserEvent("load"))) programs.edited(update.state.doc.length);
     // The list names an example while the editor holds it as it was put in.
     if (!update.transactions.some((tr) => tr.isUserEvent("load"))) examples.value = "";
   }
@@ -63,7 +61,7 @@ window.lolex.narration = () => narrationBytes(narration).slice();
 window.lolex.caret = () => editor.state.selection.main.head;
 // For scripts: a program put in as a file opened is, and the editor's
 // cursor put on a byte.
-window.lolex.load = (bytes) => { replaceProgram(editor, bytes); examples.value = ""; };
+window.lolex.load = (bytes) => programs.openFile(bytes, "");
 window.lolex.moveCaret = (offset) => {
   editor.focus();
   editor.dispatch({selection: {anchor: offset}, scrollIntoView: true});
@@ -175,7 +173,7 @@ async function rescan() {
   try {
     for (let shown = -1; shown !== version;) {
       const mine = version;
-      const input = programBytes(editor.state);
+      const input = programNow();
       let result = null;
       try {
         result = await scanFields(input);
@@ -200,49 +198,37 @@ async function rescan() {
   }
 }
 
-// ---- Keeping the program ------------------------------------------------------
+// ---- The programs kept, links, examples, files ---------------------------------
 
-let keepTimer = 0;
-function keepSoon() {
-  clearTimeout(keepTimer);
-  keepTimer = setTimeout(keep, 400);
+// The editor's bytes, made once for each version of its text.
+let made = {version: -1, bytes: null};
+function programNow() {
+  if (made.version !== version) made = {version, bytes: programBytes(editor.state)};
+  return made.bytes;
 }
-function keep() {
-  clearTimeout(keepTimer);
-  if (saveProgram(programBytes(editor.state))) unsay("keep");
-  else say("keep", "This browser cannot keep a program this large: save it as a file.");
-}
-addEventListener("pagehide", keep);
 
-$("link").addEventListener("click", async () => {
-  const fragment = await linkFragment(programBytes(editor.state));
-  history.replaceState(null, "", fragment);
-  fromLink = true;  // an edit takes the link out of the address again
-  let copied = false;
-  try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
-  say("link", (copied ? "The link is copied, and is" : "The link is") +
-    ` in the address bar (${location.href.length} characters).`);
+// Writes `bytes` to a file named `name`, as a download.
+function download(bytes, name) {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+  a.download = name;
+  a.click();
+  URL.revokeObjectURL(a.href);
+}
+const save = () => download(programNow(), programs.fileName());
+
+const programs = createPrograms({
+  put(bytes, example) {
+    made = {version: version + 1, bytes};  // the text that this change makes: no need to read it back
+    replaceProgram(editor, bytes);
+    examples.value = example;
+  },
+  bytes: programNow,
+  examples: window.lolexExamples.map((e) => ({name: e.name, bytes: () => fromHex(e.hex)})),
+  dialog: $("programs"), opener: $("open-programs"), save,
 });
 
-async function fromFragment() {
-  let bytes;
-  try {
-    bytes = await programOfFragment(location.hash);
-  } catch (e) {
-    if (!(e instanceof DamagedLink)) throw e;
-    say("link", "This link's program cannot be read: the address was cut short or changed. " +
-      "The editor keeps the program it had.");
-    return false;
-  }
-  if (!bytes) return false;
-  replaceProgram(editor, bytes);
-  fromLink = true;
-  examples.value = "";
-  return true;
-}
-addEventListener("hashchange", fromFragment);
-
-// ---- Examples, files, saving --------------------------------------------------
+$("link").addEventListener("click", () => programs.makeLink());
 
 for (const example of window.lolexExamples) {
   const option = document.createElement("option");
@@ -261,10 +247,9 @@ function putExample() {
   const example = window.lolexExamples.find((e) => e.name === examples.value);
   if (!example) return;
   listed = example.name;
-  const bytes = fromHex(example.hex), now = programBytes(editor.state);
+  const bytes = fromHex(example.hex), now = programNow();
   if (bytes.length === now.length && bytes.every((b, i) => b === now[i])) return;  // in already
-  replaceProgram(editor, bytes);
-  saveAs = example.name;
+  programs.openExample(example.name);
 }
 examples.addEventListener("keydown", (event) => {
   moving = !event.altKey && !event.ctrlKey && !event.metaKey && MOVING.test(event.key) && event.key !== " ";
@@ -276,12 +261,8 @@ examples.addEventListener("change", () => { if (!moving) putExample(); });
 examples.addEventListener("focus", () => { listed = examples.value; });
 examples.addEventListener("blur", () => { examples.value = listed; });
 
-let saveAs = "program.lol";  // the name of the file or example opened last
 async function openFile(file) {
-  if (!file) return;
-  replaceProgram(editor, new Uint8Array(await file.arrayBuffer()));
-  examples.value = "";
-  saveAs = file.name;
+  if (file) await programs.openFile(new Uint8Array(await file.arrayBuffer()), file.name);
 }
 $("open").addEventListener("change", (event) => openFile(event.target.files[0]));
 const drop = $("drop");
@@ -298,18 +279,10 @@ drop.addEventListener("drop", (event) => {
   event.stopPropagation();
   openFile(file);
 }, true);
-// Writes `bytes` to a file named `name`, as a download.
-function download(bytes, name) {
-  const a = document.createElement("a");
-  a.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
-  a.download = name;
-  a.click();
-  URL.revokeObjectURL(a.href);
-}
-$("save").addEventListener("click", () => download(programBytes(editor.state), saveAs));
+$("save").addEventListener("click", save);
 // The narration's bytes as the pane shows them, which are lolex's output.
 $("save-narration").addEventListener("click", () =>
-  download(narrationBytes(narration), saveAs.replace(/\.lol$/i, "") + "-narration.txt"));
+  download(narrationBytes(narration), programs.fileName().replace(/\.lol$/i, "") + "-narration.txt"));
 
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
@@ -334,13 +307,9 @@ for (const kind of KINDS) {
   legend.append(item);
 }
 
-// The program: a link's, else the one kept in this browser, else an example.
-// A link's comes after the kept one in the history: one undo brings that back.
+// The program: a link's, else the one this tab had, else the last changed,
+// else hello.lol.
 (async () => {
-  const kept = savedProgram();
-  examples.value = kept ? "" : "hello.lol";
-  const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
-  replaceProgram(editor, kept || hello(), {undoable: false});
-  await fromFragment();
+  await programs.start();
   rescan();
 })();

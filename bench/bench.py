@@ -34,6 +34,7 @@ actions and its writer add to flex's table walk.
     bench/bench.py explain                    # lolex.explain at the start of one long token
     bench/bench.py link                       # the page's links and the programs it keeps
     bench/bench.py walk                       # lolex.walk, the automaton's walk, on long tokens
+    bench/bench.py drawing                    # the automaton pane drawing that walk
     /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
     /usr/bin/python3 bench/bench.py --plot bench/performance.svg   # the picture of docs/performance.md
     bench/bench.py --generate random 1000 > file   # just write an input
@@ -45,7 +46,7 @@ import sys
 import tempfile
 
 from inputs import KINDS, MIB, generate
-from page import WEB_BUILD, explain, link, page, walk, web
+from page import WEB_BUILD, drawing, explain, link, page, walk, web
 from paste import paste
 from plot import plot
 from runners import floors, table
@@ -59,16 +60,20 @@ PAGE = "page"
 EXPLAIN = "explain"
 LINK = "link"
 WALK = "walk"
+DRAWING = "drawing"
 FLOORS = "floors"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     # The kinds that are no generated file: each its own measurement.
-    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain, WALK: walk, LINK: link}
+    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain, WALK: walk, LINK: link,
+                DRAWING: drawing}
+    in_browser = [WEB, PAGE, EXPLAIN, WALK, LINK, DRAWING]
     every = list(KINDS) + list(measures)
     parser.add_argument("kinds", nargs="*",
-                        help="kinds of input (default: all but web, page, explain, walk and link): " + ", ".join(every))
+                        help="kinds of input (default: all but web, page, explain, walk, link and drawing): " +
+                             ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
     parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
@@ -105,7 +110,7 @@ def main():
     parser.add_argument("--link-sizes", type=int, nargs="+", default=[1, 64],
                         help="link: MiB of the programs (default 1 64)")
     parser.add_argument("--walk-sizes", type=int, nargs="+", default=[1, 4],
-                        help="walk: MiB of the inputs (default 1 4)")
+                        help="walk and drawing: MiB of the inputs (default 1 4)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")
     parser.add_argument("--plot-to", type=int, default=32, help="plot: largest input in MiB (default 32)")
     parser.add_argument("--plot-enough", type=float, default=10,
@@ -127,7 +132,7 @@ def main():
     if args.plot:
         plot(args)
         return
-    kinds = args.kinds or every[:-5]
+    kinds = args.kinds or [k for k in every if k not in in_browser]
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)

@@ -3,8 +3,9 @@
 preset's build, on inputs of the programs kind: lolex.narrate beside the
 native program (bench.py web), and the page as a user has it, typing into
 and opening a program (bench.py page); lolex.explain at the start of
-one long token (bench.py explain); and lolex.walk, the automaton's walk, at
-the start of one long token (bench.py walk).
+one long token (bench.py explain); lolex.walk, the automaton's walk, at
+the start of one long token (bench.py walk); and the automaton pane drawing
+that walk, its strip and its graph (bench.py drawing).
 """
 import json
 import os
@@ -125,3 +126,20 @@ def walk(args):
         for size, _, timed in page_run(args, "walk", [mib * MIB for mib in args.walk_sizes], kind):
             print("%-36s %8s %10.3f %10d %10d" % (KINDS[kind][0], size_name(size), timed["seconds"],
                                                   timed["steps"], timed["length"]), flush=True)
+
+
+def drawing(args):
+    """The automaton pane at the first byte of inputs that are one long
+    token, or open with an OBTW that never closes: the walk asked for, its
+    strip and the graph of its states drawn by Graphviz; and the whole
+    automaton's layout."""
+    print("drawing: the automaton pane in headless Chromium, 1366 by 768, the cursor on the first byte; median of %d"
+          " runs\n"
+          "  drawn: from the walk asked for to its strip and graph in place; layout: Graphviz's part of it\n"
+          "  whole: Graphviz's layout of the whole automaton" % args.runs)
+    print("%-36s %8s %10s %10s %8s %10s %10s" % ("input", "size", "drawn s", "layout s", "states", "steps", "whole s"))
+    for kind in ("comment", "unclosed", "word", "nul-open"):
+        for size, _, timed in page_run(args, "drawing", [mib * MIB for mib in args.walk_sizes], kind):
+            print("%-36s %8s %10.3f %10.3f %8d %10d %10.3f" % (
+                KINDS[kind][0], size_name(size), timed["seconds"], timed["layout"], timed["states"], timed["steps"],
+                timed["whole"]), flush=True)

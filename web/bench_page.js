@@ -29,6 +29,11 @@
 //   --mode walk: window.lolex.walk(input, 0), the automaton's walk from the
 //     first byte, from the call to the walk in the page (`seconds`); the
 //     bytes it read with a transition (`steps`) and the match's length.
+//   --mode drawing: the automaton pane open, the program put in and the
+//     cursor on its first byte: from the pane asking for the walk to the
+//     strip and the graph in place (`seconds`), of which Graphviz's layout
+//     (`layout`); the states drawn and the walk's steps; and, once, the
+//     whole automaton's layout (`whole`) and its states.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -98,6 +103,51 @@ async function walk(page, file) {
     }
     times.sort((a, b) => a - b);
     return {seconds: times[times.length >> 1], steps: w.count, length: w.length};
+  }, runs);
+}
+
+async function drawing(page, file) {
+  await putInput(page, file);
+  return page.evaluate(async (runs) => {
+    const graph = document.getElementById("graph");
+    if (document.getElementById("automaton").hidden) document.getElementById("show-automaton").click();
+    const drawn = (after) => new Promise((resolve) => {
+      const check = () => (Number(graph.dataset.drawn || 0) > after ? resolve() : requestAnimationFrame(check));
+      check();
+    });
+    const scanned = (v) => new Promise((resolve) => {
+      const check = () => (document.body.dataset.scanned !== v ? resolve() : requestAnimationFrame(check));
+      check();
+    });
+    const load = async (bytes) => {
+      const v = document.body.dataset.scanned;
+      window.lolex.load(bytes);
+      await scanned(v);
+    };
+    const seconds = [], layout = [];
+    for (let i = 0; i <= runs; i++) {
+      await load(new TextEncoder().encode("HAI\n"));
+      const small = Number(graph.dataset.drawn || 0);
+      window.lolex.moveCaret(1);
+      await drawn(small);
+      await load(window.benchInput);
+      const before = Number(graph.dataset.drawn || 0);
+      window.lolex.moveCaret(0);
+      await drawn(before);
+      if (i > 0) { seconds.push(Number(graph.dataset.took) / 1000); layout.push(Number(graph.dataset.ms) / 1000); }
+    }
+    const result = {seconds: median(seconds), layout: median(layout), states: Number(graph.dataset.states)};
+    const w = await window.lolex.walk(window.benchInput, 0);
+    result.steps = w.count;
+    const before = Number(graph.dataset.drawn);
+    document.getElementById("whole").click();
+    await drawn(before);
+    Object.assign(result, {whole: Number(graph.dataset.ms) / 1000, wholeStates: Number(graph.dataset.states)});
+    document.getElementById("whole").click();
+    await drawn(before + 1);
+    return result;
+
+    function median(times) { return times.sort((a, b) => a - b)[times.length >> 1]; }
   }, runs);
 }
 
@@ -244,7 +294,7 @@ async function link(page, file, state) {
     const state = {};
     const measure = {editor: (file) => editor(page, file, scratch), explain: (file) => explain(page, file),
                      narrate: (file) => narrate(page, file), walk: (file) => walk(page, file),
-                     link: (file) => link(page, file, state)}[args.mode];
+                     link: (file) => link(page, file, state), drawing: (file) => drawing(page, file)}[args.mode];
     for (const file of args.files) result[file] = await measure(file);
     console.log(JSON.stringify(result));
   } finally {

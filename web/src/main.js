@@ -6,7 +6,7 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, tokenAt, tokenIndexAt} from "./scanner.js";
+import {scanFields, installApi, explain, tokenAt, tokenIndexAt, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {createPrograms} from "./programs.js";
 import {describe, bytes} from "./explain.js";
@@ -14,6 +14,8 @@ import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
 import {EXIT} from "./table.js";
 import {say, unsay} from "./messages.js";
+import {createAutomatonPane} from "./automaton.js";
+import {createCompare, compareMarks} from "./compare.js";
 import {textSizeControl} from "./text-size.js";
 import {keyboardWays} from "./focus.js";
 
@@ -49,7 +51,7 @@ const editor = createEditor($("drop"), {
   extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
-  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, followCaret],
+  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, compareMarks, followCaret],
 });
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
@@ -93,6 +95,7 @@ async function teach(offset, step = null) {
   const answer = step ? step.answer : await explain(shown.input, offset);
   if (mine !== teaching || shown !== scan) return;
   rulesPane.show(answer, shown.input);
+  showAutomaton(shown, answer, step);
   delete info.dataset.start;
   if (!answer) {
     info.innerHTML = "<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>";
@@ -109,8 +112,30 @@ async function teach(offset, step = null) {
         `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
   }
   info.innerHTML = html;
+  info.append(automatonSays);  // what the automaton did, said after the rest
   info.scrollTop = 0;
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
+}
+
+// The automaton's walk at the match shown (automaton.js); while stepping,
+// F7 moves through it one byte at a time, underlining the bytes read.
+const automatonSays = $("automaton-says");
+const automatonPane = createAutomatonPane({
+  section: $("automaton"), show: $("show-automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
+  says: automatonSays, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+  byteOn: $("byte-on"), byteBack: $("byte-back"),
+}, {
+  tables: automaton,
+  walk,
+  underline: (from, to) => markRange(editor, "cm-read", from, to),
+});
+// The textbook build's narration beside lolex's, when asked for
+// (compare.js); it runs apart, and lolex's panes never wait for it.
+const comparison = createCompare({
+  toggle: $("textbook"), pane: $("textbook-pane"), view: $("textbook-view"), says: $("textbook-says"), narration,
+}, {compare});
+function showAutomaton(shown, answer, step) {
+  if (answer) automatonPane.show(shown.input, answer, Boolean(step)); else automatonPane.clear();
 }
 
 const stepper = createStepper($("stepper"), {
@@ -161,6 +186,7 @@ async function rescan() {
         scan = {input, output: result.output, fields: result.fields};
         showOutput(narration, result.output, [link.show(result.fields)]);
         rulesPane.count(scan);
+        comparison.update(scan);
         stepper.reset();
         link.caretMoved(editor);
         if (link.current < 0) info.textContent = pointAt;  // the token explained is gone

@@ -40,9 +40,10 @@ export function matchesBefore(fields, offset) {
 }
 
 // A range of a pane given a class: the bytes read to decide in the program,
-// the part not yet written in the narration.
+// the part not yet written in the narration (and, for compare.js, where two
+// narrations first differ).
 const setRange = StateEffect.define();
-function rangeField(className) {
+export function rangeField(className) {
   const mark = Decoration.mark({class: className});
   return StateField.define({
     create: () => Decoration.none,

@@ -2,8 +2,9 @@
 """The page in headless Chromium, timed by web/bench_page.js with the web
 preset's build, on inputs of the programs kind: lolex.narrate beside the
 native program (bench.py web), and the page as a user has it, typing into
-and opening a program (bench.py page); and lolex.explain at the start of
-one long token (bench.py explain).
+and opening a program (bench.py page); lolex.explain at the start of
+one long token (bench.py explain); and lolex.walk, the automaton's walk, at
+the start of one long token (bench.py walk).
 """
 import json
 import os
@@ -89,3 +90,16 @@ def explain(args):
         for size, _, timed in page_run(args, "explain", [mib * MIB for mib in args.explain_sizes], kind):
             print("%-36s %8s %10.3f %10.3f %12.3f" % (KINDS[kind][0], size_name(size), timed["first"],
                                                        timed["again"], timed["again"] * MIB / size), flush=True)
+
+
+def walk(args):
+    """lolex.walk at the first byte of inputs that are one long token, or
+    open with an OBTW that never closes: the automaton's walk, one
+    transition a byte, reads to the token's end or to the end of the input."""
+    print("walk: window.lolex.walk(input, 0) in headless Chromium, from the call to the walk in the page;"
+          " median of %d runs" % args.runs)
+    print("%-36s %8s %10s %10s %10s" % ("input", "size", "walk s", "steps", "length"))
+    for kind in ("comment", "unclosed", "word", "nul-open"):
+        for size, _, timed in page_run(args, "walk", [mib * MIB for mib in args.walk_sizes], kind):
+            print("%-36s %8s %10.3f %10d %10d" % (KINDS[kind][0], size_name(size), timed["seconds"],
+                                                  timed["steps"], timed["length"]), flush=True)

@@ -16,6 +16,10 @@
 # rw-r--r--. The files keep no mode of the umask under which they were
 # checked out, unpacked or written.
 
+# cpack runs this script with no policies set, and would warn of each one
+# that it meets; these are the project's, from its cmake_minimum_required.
+cmake_policy(VERSION 3.20)
+
 set(permissions ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS} ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 if(NOT permissions)
     set(permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -24,7 +28,7 @@ endif()
 list(REMOVE_DUPLICATES permissions)
 
 if(CPACK_TEMPORARY_DIRECTORY)
-    cmake_policy(SET CMP0009 NEW)   # the glob does not follow symbolic links
+    # The glob does not follow symbolic links (CMP0009, set by the version).
     file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
     list(FILTER entries EXCLUDE REGEX "^$")
     set(made "${CPACK_TEMPORARY_DIRECTORY}")

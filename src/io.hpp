@@ -34,8 +34,10 @@ void flush();
 namespace detail {
 // Appends may run up to out_spare bytes past out_capacity; whoever appends
 // flushes once out_at has reached out_capacity, so any append of at most
-// out_spare bytes always fits.
-inline constexpr std::size_t out_capacity = std::size_t{1} << 16;
+// out_spare bytes always fits. 128 KiB, as large as the scanner's reads: the
+// narration of a program is a few times longer than the program, so the
+// buffer fills a few times between two reads, with one write each time.
+inline constexpr std::size_t out_capacity = std::size_t{1} << 17;
 inline constexpr std::size_t out_spare = 64;
 extern char out_buffer[out_capacity + out_spare];
 extern char* out_at;  // the first free byte

@@ -6,10 +6,12 @@
 // left out.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -22,9 +24,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -558,8 +563,9 @@ Result run_wired(int in, int out) {
 // would read its own narration back, and hang once the pipe is full. It is
 // refused as the input's own file is, before anything is read or written:
 // the pipe holds what it held. A socket carries one stream each way: one
-// socket on both sides is narrated as usual, and so is a terminal on both
-// sides (terminal_test.cpp).
+// socket on both sides is narrated as usual (SocketsAndTerminalsThatFeed-
+// ThemselvesAreRefused has those connected to themselves), and so is a
+// terminal on both sides (terminal_test.cpp).
 TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
     const std::string refused = "fatal error - input file is output file\n";
     {
@@ -609,6 +615,119 @@ TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
         EXPECT_EQ(take_ready(s[1]), prompt + "Program started\n");
         ::close(s[1]);
     }
+}
+
+// A socket bound to an address of the loopback interface that the system
+// chooses, or -1.
+int loopback_socket(int type, sockaddr_in& address) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A loopback socket of `type` connected to its own address (for TCP, a
+// simultaneous open with itself), or -1.
+int self_connected(int type) {
+    sockaddr_in address;
+    const int fd = loopback_socket(type, address);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An AF_UNIX datagram socket bound to `path` and connected to it, or -1.
+int unix_datagram_to_itself(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const auto* named = reinterpret_cast<sockaddr*>(&address);
+    if (fd >= 0 && (::bind(fd, named, sizeof address) != 0 || ::connect(fd, named, sizeof address) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The master side of a new pseudo-terminal, whose terminal echoes, or -1.
+int echoing_master() {
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes;
+    if (fd >= 0 && (::tcgetattr(fd, &modes) != 0 || (modes.c_lflag & ECHO) == 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A descriptor that is both standard input and standard output and hands
+// back whatever lolex writes to it: a socket connected to its own address,
+// or the master side of a terminal that echoes what it is sent. lolex would
+// narrate its own narration without end; it is refused before anything is
+// written, so nothing comes back. The alarm ends a lolex that loops.
+TEST(OutputIsInput, SocketsAndTerminalsThatFeedThemselvesAreRefused) {
+    const std::string refused = "fatal error - input file is output file\n";
+    const std::string dir = new_folder("lolex-self");
+    ASSERT_NE(dir, "");
+    const std::string path = dir + "/s";
+    struct Case {
+        const char* what;
+        std::function<int()> open;
+    };
+    const Case cases[] = {
+        {"a UDP socket connected to its own address", [] { return self_connected(SOCK_DGRAM); }},
+        {"a TCP connection to its own port", [] { return self_connected(SOCK_STREAM); }},
+        {"an AF_UNIX datagram socket connected to its own path", [&] { return unix_datagram_to_itself(path); }},
+        {"the master side of a terminal (sh: <>/dev/ptmx >&0)", echoing_master},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fd = c.open();
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const Result r = run_wired(fd, fd);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, refused);
+        const std::string back = take_ready(fd);
+        EXPECT_TRUE(back.empty()) << back.size() << " bytes came back: " << back.substr(0, 60);
+        ::close(fd);
+    }
+    ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// A connection that a server is handed as both streams (inetd does so) has
+// a peer other than itself: it is narrated.
+TEST(OutputIsInput, AcceptedConnectionOnBothSidesIsNarrated) {
+    sockaddr_in address;
+    const int listener = loopback_socket(SOCK_STREAM, address);
+    ASSERT_GE(listener, 0) << std::strerror(errno);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(::write(client, "HAI\n", 4), 4);
+    ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
+    const Result r = run_wired(server, server);
+    ::close(server);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(take_ready(client), prompt + "Program started\n");
+    ::close(client);
+    ::close(listener);
 }
 #else
 // The same on Windows: standard output the input's own file, opened again

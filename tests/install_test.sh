@@ -34,7 +34,7 @@ if find "$scratch/prefix" ! -type d | grep .; then
     fail "files left after removing those of install_manifest.txt (above)"
 fi
 
-quietly "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package"
+packs "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package"
 deb=$(ls "$scratch"/package/lolex_*.deb)
 if ! needs dpkg-deb; then
     finish "installed; $(basename "$deb") made"

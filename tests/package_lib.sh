@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the script tests, after they set `name`: a scratch folder that
 # is removed at exit, fail(), quietly(), which runs a command with its
-# output kept aside and shown only when it fails, skip(), lists_its_files(),
+# output kept aside and shown only when it fails, packs(), which runs cpack
+# so and fails when it warns, skip(), lists_its_files(),
 # and the handling of
 # optional tools: `needs TOOL` tells whether TOOL is installed, and when it
 # is not, notes it so that finish() reports the test as skipped (status 77,
@@ -12,6 +13,15 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$name: $*" >&2; exit 1; }
 quietly() {
     "$@" >"$scratch/quietly.log" 2>&1 || { cat "$scratch/quietly.log" >&2; fail "failed: $*"; }
+}
+# packs CPACK ARGS...: runs cpack quietly; a warning fails too, since a
+# packager would see it on every run.
+packs() {
+    quietly "$@"
+    if grep -q 'CMake.*Warning' "$scratch/quietly.log"; then
+        cat "$scratch/quietly.log" >&2
+        fail "cpack warned: $*"
+    fi
 }
 skipped=""
 needs() {

@@ -179,12 +179,14 @@ std::vector<Line> lines() {
             all.push_back({"block_comment_" + tag + how, block, "Multiple line comments " + block, piece});
         }
     }
-    // Tokens that end just past the first 16 KiB that the scanner reads.
-    const std::string comment_past_buffer = "BTW " + std::string(16381, 'c') + "\n";
+    // Tokens that end just past the first 128 KiB that the scanner reads.
+    const std::size_t first_read = 131072 - 2;
+    const std::string comment_past_buffer = "BTW " + std::string(first_read - 1, 'c') + "\n";
     all.push_back({"line_comment_past_the_first_buffer", comment_past_buffer,
                    "Single line comments " + comment_past_buffer, 0});
-    all.push_back({"word_past_the_first_buffer", std::string(16383, 'w') + "\n", W(std::string(16383, 'w')) + "\n", 0});
-    const std::string block = block_comment(16500);
+    const std::string word_past_buffer(first_read + 1, 'w');
+    all.push_back({"word_past_the_first_buffer", word_past_buffer + "\n", W(word_past_buffer) + "\n", 0});
+    const std::string block = block_comment(first_read + 120);
     all.push_back({"block_comment_past_the_first_buffer", block, "Multiple line comments " + block, 0});
     const std::string comment_in_two = "BTW " + std::string(4996, 'c') + "\n";
     all.push_back({"line_comment_in_two_writes", comment_in_two, "Single line comments " + comment_in_two, 4096});

@@ -74,7 +74,7 @@ same() {
     rm -rf "$scratch/again" "$scratch/again.files" "$scratch/again.entries" "$scratch/again.executables"
 }
 
-quietly "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/package"
+packs "$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/package"
 tarball=$scratch/package/$top.tar.gz
 [ -f "$tarball" ] || fail "no $top.tar.gz: $(ls "$scratch/package")"
 unpack "$tarball" "$scratch/first"

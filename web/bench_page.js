@@ -17,6 +17,9 @@
 //     scan of the input, which the page keeps (the input is put in again
 //     between runs, after another); `again`: the scan kept, the teaching
 //     table's scanner alone; and the match's length.
+//   --mode walk: window.lolex.walk(input, 0), the automaton's walk from the
+//     first byte, from the call to the walk in the page (`seconds`); the
+//     bytes it read with a transition (`steps`) and the match's length.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -32,10 +35,15 @@ for (let i = 2; i < process.argv.length; i++) {
 const runs = Number(args.runs || 5);
 const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
 
-async function narrate(page, file) {
-  await page.evaluate((b64) => {
+// The file's bytes as window.benchInput in the page.
+function putInput(page, file) {
+  return page.evaluate((b64) => {
     window.benchInput = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
   }, fs.readFileSync(file).toString("base64"));
+}
+
+async function narrate(page, file) {
+  await putInput(page, file);
   return page.evaluate(async (runs) => {
     const times = [];
     let size = 0;
@@ -50,9 +58,7 @@ async function narrate(page, file) {
 }
 
 async function explain(page, file) {
-  await page.evaluate((b64) => {
-    window.benchInput = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-  }, fs.readFileSync(file).toString("base64"));
+  await putInput(page, file);
   return page.evaluate(async (runs) => {
     const first = [], again = [];
     let length = 0;
@@ -68,6 +74,21 @@ async function explain(page, file) {
     }
     const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
     return {first: median(first), again: median(again), length};
+  }, runs);
+}
+
+async function walk(page, file) {
+  await putInput(page, file);
+  return page.evaluate(async (runs) => {
+    const times = [];
+    let w = null;
+    for (let i = 0; i <= runs; i++) {
+      const start = performance.now();
+      w = await window.lolex.walk(window.benchInput, 0);
+      if (i > 0) times.push((performance.now() - start) / 1000);
+    }
+    times.sort((a, b) => a - b);
+    return {seconds: times[times.length >> 1], steps: w.count, length: w.length};
   }, runs);
 }
 
@@ -140,7 +161,7 @@ async function editor(page, file, scratch) {
     if (args.mode === "editor") await page.evaluate(watch);
     const result = {};
     const measure = {editor: (file) => editor(page, file, scratch), explain: (file) => explain(page, file),
-                     narrate: (file) => narrate(page, file)}[args.mode];
+                     narrate: (file) => narrate(page, file), walk: (file) => walk(page, file)}[args.mode];
     for (const file of args.files) result[file] = await measure(file);
     console.log(JSON.stringify(result));
   } finally {

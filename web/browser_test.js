@@ -54,14 +54,14 @@ const expectedTokens = spawnSync(args.tokens, [exampleDir], {encoding: "utf8", m
 const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).sort()
   .map((f) => ({name: f, input: fs.readFileSync(path.join(exampleDir, f))}));
 
-// The README's phrase table: every keyword phrase token must be one of its
-// rows, and print that row's description.
-const readme = fs.readFileSync(path.join(args.source, "README.md"), "latin1");
-const phraseTable = readme.slice(readme.indexOf("| phrase | description |")).split("\n\n")[0];
+// The phrase table of the usage guide: every keyword phrase token must be
+// one of its rows, and print that row's description.
+const usage = fs.readFileSync(path.join(args.source, "docs", "usage.md"), "latin1");
+const phraseTable = usage.slice(usage.indexOf("| phrase | description |")).split("\n\n")[0];
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
-assert.equal(phrases.size, 30, "the README's phrase table");
+assert.equal(phrases.size, 30, "the usage guide's phrase table");
 
-// The page's rule of a token of the README's table, by the table's rank.
+// The page's rule of a token of the rule table, by the table's rank.
 const ruleOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
   : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
 const KNOWN_RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
@@ -94,7 +94,7 @@ function checkTokens(name, input, output, tokens) {
         assert.doesNotMatch(text, /[A-Za-z0-9 \t]/, where(t));
         break;
       case "keyword phrase":
-        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the README and its description`);
+        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the table and its description`);
         break;
       case "exit":
         assert.ok(text.startsWith("exit"), where(t));
@@ -102,7 +102,7 @@ function checkTokens(name, input, output, tokens) {
         assert.equal(report, "", where(t));
         break;
       default:
-        assert.fail(`${where(t)}: not a rule of the README's table`);
+        assert.fail(`${where(t)}: not a rule of the rule table`);
     }
     at += t.length;
     out += t.report.length;
@@ -380,7 +380,7 @@ async function main() {
     }
 
     // ---- The rule table: its rules, counts, and choosing a rule ----
-    // The 37 rules in rank order, the phrases as the README's table has them.
+    // The 37 rules in rank order, the phrases as the phrase table has them.
     assert.deepEqual(await page.$$eval("#rules tr[data-rank] code", (els) => els.map((e) => e.textContent)),
       ["[ \\t]", "BTW … line feed", "OBTW … TLDR and a line break", ...phrases.keys(), "exit", "[a-zA-Z]+", "[0-9]+", "any byte"],
       "the rule table's patterns");
@@ -714,8 +714,8 @@ async function main() {
     count("link checks");
     // A link cut short: the page says so, and the program kept stays.
     const cut = await openPage(address.slice(0, address.length - 40));
-    await cut.waitForFunction(() => document.getElementById("status").textContent.includes("cannot be read"), {timeout: 5000})
-      .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#status", (e) => e.textContent))}`));
+    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 5000})
+      .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#messages", (e) => e.textContent))}`));
     assert.ok((await inputOf(cut)).equals(mine), "a link cut short: the program kept");
     await cut.close();
     count("link checks");
@@ -908,6 +908,18 @@ async function main() {
       count("layout checks");
     }
     await page.setViewport({width: 1400, height: 980});
+
+    // ---- Further checks: one file a subject in test/, each a function of
+    // the page and the helpers above, run in the order of their names ----
+    const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
+                     errors, inputOf, scan, waitForPane, inEditor, tokenBox, said, waitForSaid, ready, load,
+                     panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
+                     reportBox, pointAtReport, inView};
+    const checks = path.join(__dirname, "test");
+    for (const file of fs.readdirSync(checks).filter((f) => f.endsWith(".js")).sort()) {
+      await require(path.join(checks, file))(helpers);
+      await page.setViewport({width: 1400, height: 980});
+    }
 
     // ---- The screenshot: an example stepped through to IM IN YR ----
     await page.select("#example", "loop.lol");

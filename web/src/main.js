@@ -13,13 +13,13 @@ import {describe, bytes} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
 import {EXIT} from "./table.js";
+import {say, unsay} from "./messages.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
 const pointAt = info.textContent;  // what the panel says while no token is pointed at
 const examples = $("example");
 const sizeNote = $("size");
-const status = $("status");
 
 let version = 0;      // of the editor's text; a scan of an older one is not shown
 let scanning = false;
@@ -71,8 +71,8 @@ const rulesPane = createRulesPane($("rules"), {
   onChoose(rank) {
     if (!scan) return;
     const next = nextToken(scan, rank, editor.state.selection.main.head);
-    if (!next) { status.textContent = `No token of the program is one of rule ${rank}.`; return; }
-    status.textContent = "";
+    if (!next) { say("rule", `No token of the program is one of rule ${rank}.`); return; }
+    unsay("rule");
     editor.focus();
     editor.dispatch({selection: {anchor: next.start}, effects: EditorView.scrollIntoView(next.start, {y: "center"})});
   },
@@ -178,8 +178,8 @@ function keepSoon() {
 }
 function keep() {
   clearTimeout(keepTimer);
-  status.textContent = saveProgram(programBytes(editor.state)) ? "" :
-    "This browser cannot keep a program this large: save it as a file.";
+  if (saveProgram(programBytes(editor.state))) unsay("keep");
+  else say("keep", "This browser cannot keep a program this large: save it as a file.");
 }
 addEventListener("pagehide", keep);
 
@@ -189,8 +189,8 @@ $("link").addEventListener("click", async () => {
   fromLink = true;  // an edit takes the link out of the address again
   let copied = false;
   try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
-  status.textContent = (copied ? "The link is copied, and is" : "The link is") +
-    ` in the address bar (${location.href.length} characters).`;
+  say("link", (copied ? "The link is copied, and is" : "The link is") +
+    ` in the address bar (${location.href.length} characters).`);
 });
 
 async function fromFragment() {
@@ -199,8 +199,8 @@ async function fromFragment() {
     bytes = await programOfFragment(location.hash);
   } catch (e) {
     if (!(e instanceof DamagedLink)) throw e;
-    status.textContent = "This link's program cannot be read: the address was cut short or changed. " +
-      "The editor keeps the program it had.";
+    say("link", "This link's program cannot be read: the address was cut short or changed. " +
+      "The editor keeps the program it had.");
     return false;
   }
   if (!bytes) return false;

@@ -5,7 +5,7 @@
 // The rules of the README's table, in its order (the scanner's numbering).
 export const RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit",
                       "word", "number", "copied byte", "unknown"];
-// int32 per token, see web/entry.cpp: start, length, rule, report start,
+// int32 per token, see web/engine/entry.cpp: start, length, rule, report start,
 // report length, the match's start, the length it kept, the length it matched.
 export const FIELDS = 8;
 
@@ -16,10 +16,10 @@ const worker = new Worker(URL.createObjectURL(
 const pending = new Map();
 let nextId = 1;
 worker.onmessage = (event) => {
-  const {id, error, output, tokens, explanation} = event.data;
+  const {id, error, output, tokens, explanation, automaton, walk} = event.data;
   const {resolve, reject} = pending.get(id);
   pending.delete(id);
-  if (error !== undefined) reject(new Error(error)); else resolve({output, fields: tokens, explanation});
+  if (error !== undefined) reject(new Error(error)); else resolve({output, fields: tokens, explanation, automaton, walk});
 };
 
 function ask(op, input, more = {}) {
@@ -112,18 +112,158 @@ export async function scan(input) {
   return {output: r.output, tokens: tokenList(r.fields)};
 }
 
+// ---- The automaton ------------------------------------------------------
+// flex turns the teaching table's 37 rules into one deterministic automaton
+// (full tables with equivalence classes); its scanner finds a match by
+// walking it. Both come from the worker (web/engine/worker.js, automaton.cpp).
+
+let automatonAsked = null;
+
+// The automaton: {states, start, classes, next, accept}.
+//   states: its states are numbered 1 to `states`; row 0 of `next` and
+//     accept[0] are flex's unused row.
+//   start: the state where every walk begins (1).
+//   classes[c]: the bytes of class c as ranges [[first, last], ...], for c
+//     from 0 to 37 as flex numbers them. Class 0 is NUL alone, which flex
+//     keeps for the end of its buffer; a NUL byte of the input is read as
+//     the stand-in byte 0x01 (class 1), as the teaching table reads it.
+//   next[state][class]: the state entered from `state` on a byte of
+//     `class`; 0 or negative where there is no transition (flex jams).
+//   accept[state]: the rank of the rule that the state accepts, or 0.
+export function automaton() {
+  if (!automatonAsked) {
+    automatonAsked = new Promise((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, {resolve, reject});
+      worker.postMessage({id, op: "automaton"});
+    }).then((r) => r.automaton);
+  }
+  return automatonAsked;
+}
+
+// The automaton's walk from byte `offset` of `input` (a match's start), as
+// the scanner makes it, or null for an offset outside the input:
+//   {start, length, rank: the match it finds (the same as explain()'s
+//      winner at a match start),
+//    steps: [{offset, byte, class, state, accept, standIn}], one for each
+//      byte read with a transition: the byte, its class, the state entered
+//      after it and the rank that state accepts (0: none); standIn when the
+//      byte is a NUL, read as the stand-in 0x01,
+//    count: how many steps the walk has; a walk of more than 512 steps
+//      gives its first 256 and its last 256 in `steps`, the `folded` ones
+//      between them left out after steps[foldedAfter] (folded 0 and
+//      foldedAfter -1 when none is); every step's state is in
+//    states: Int16Array(count), so step i (offset start + i) entered
+//      states[i], which accepts automaton().accept[states[i]],
+//    stop: {offset, reason: "jam" | "end", state, and for a jam byte, class,
+//      standIn}: where the walk ended, the byte with no transition from
+//      `state`, or the end of the input,
+//    last: {state, offset, rank, step}: the last accepting state, where
+//      its match ends (start + length) and the index of its step,
+//    backup: stop.offset - last.offset, the bytes that flex gives back}
+// With {build: "textbook"}, the walk of the textbook build's automaton
+// (bench/textbook.l, the same rules written literally; its rank 37 is
+// flex's default rule, which copies the byte), in its own worker.
+export function walk(input, offset, {build = "teaching"} = {}) {
+  if (build === "textbook") return askTextbook("walk", input, {start: offset, build}).then((r) => r.walk);
+  return ask("walk", input, {start: offset}).then((r) => r.walk);
+}
+
+// ---- The textbook build -------------------------------------------------
+// The rule table as a learner writes it (bench/textbook.l, flex's default
+// tables), compiled into the same module, runs in a worker of its own:
+// it takes time in the square of the input on long matches and on openers
+// that never close, and the page's own scanner never waits for it.
+
+let textbookWorker = null;
+const textbookPending = new Map();
+
+function askTextbook(op, input, more = {}) {
+  if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
+  if (!textbookWorker) {
+    textbookWorker = new Worker(URL.createObjectURL(
+      new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"})));
+    textbookWorker.onmessage = (event) => {
+      const {resolve, reject} = textbookPending.get(event.data.id);
+      textbookPending.delete(event.data.id);
+      if (event.data.error !== undefined) reject(new Error(event.data.error)); else resolve(event.data);
+    };
+  }
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    textbookPending.set(id, {resolve, reject});
+    textbookWorker.postMessage({id, op, input, ...more});
+  });
+}
+
+// The textbook build's narration of `input`, its scanner examining at most
+// `limit` bytes (counted over every pass it makes; by default 10^8, about a
+// second or two):
+//   {output: its bytes, prompt line included (all of them, or those written
+//      before it stopped),
+//    matches: Int32Array, four for each match whose action ran, in order:
+//      its start, length, rank (37: flex's default rule copied the byte)
+//      and where its report begins in `output`,
+//    examined: the bytes it examined,
+//    stopped: null when the scan ended; otherwise {offset: where the match
+//      in progress began (the input before it is narrated), examined,
+//      error: "" where the bound stopped it, or flex's fatal message}}
+export function textbook(input, {limit} = {}) {
+  return askTextbook("textbook", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
+}
+
+// The textbook build beside lolex, in the textbook's worker: textbook()'s
+// answer, with `lolex`, lolex's narration, and `difference`, where they
+// first differ (null where they do not, as far as the textbook got):
+//   {offset: the byte where the textbook's match begins,
+//    output: the first byte of the narrations that differs,
+//    kind: "match" (lolex's rule table finds another match at `offset`: a
+//      block comment the textbook runs on to the last TLDR) or "report"
+//      (the same match, reported otherwise: a comment printed only up to
+//      its first NUL),
+//    textbook: {start, length, rank}, its match there,
+//    walks: {lolex, textbook}: walk(input, offset) of each automaton, from
+//      which the page explains the difference}
+// The matches before `offset` are the same in both, so their walks from
+// `offset` start at the same place.
+export function compare(input, {limit} = {}) {
+  return askTextbook("compare", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
+}
+
+// The bytes that `lolex` writes for `input`; with {build: "textbook"} the
+// textbook build's, or, past its bound, an Error whose `stopped` is
+// textbook()'s, with the narration so far as `stopped.output`.
+function narrate(input, {build = "lolex", limit} = {}) {
+  if (build !== "textbook") return ask("narrate", input).then((r) => r.output);
+  return textbook(input, {limit}).then((r) => {
+    if (!r.stopped) return r.output;
+    const e = new Error(`lolex: the textbook build stopped at byte ${r.stopped.offset}` +
+                        (r.stopped.error ? `: ${r.stopped.error}` : ", past its bound"));
+    e.stopped = {...r.stopped, output: r.output};
+    throw e;
+  });
+}
+
 // window.lolex; `input` gives the bytes in the editor.
 export function installApi(input) {
   window.lolex = {
     rules: RULES.slice(0, 8),
-    // The bytes that `lolex` writes for `input`, prompt line included.
-    narrate: (bytes) => ask("narrate", bytes).then((r) => r.output),
+    // The bytes that `lolex` writes for `input`, prompt line included;
+    // with {build: "textbook"}, the textbook build's.
+    narrate,
     // The tokens of `input` in order: {start, length, rule, report: {start, length}, match}.
     tokens: (bytes) => scan(bytes).then((r) => r.tokens),
     // Both, from one scan.
     scan,
     // Which rules of the README's table match at the token holding a byte.
     explain,
+    // The automaton of the rule table, and its walk from a match's start.
+    automaton,
+    walk,
+    // The textbook build's narration, matches and how far it got, and
+    // beside lolex's, with where they first differ.
+    textbook,
+    compare,
     input,
   };
 }

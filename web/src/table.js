@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The README's rule table, the one that the page teaches: 37 rules in rank
 // order, with their patterns as the README writes them. The teaching
-// table's flex build (web/rules.l) numbers them the same; the browser test
+// table's flex build (web/engine/rules.l) numbers them the same; the browser test
 // holds this list against the README.
 
 // The thirty keyword phrases, in the order of the README's phrase table.

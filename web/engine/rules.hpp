@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Every rule of the teaching table (web/rules.l) that matches at a position
+// Every rule of the teaching table (web/engine/rules.l) that matches at a position
 // of the input, found by flex with REJECT; rules.cpp runs it.
 #pragma once
 

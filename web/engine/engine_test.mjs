@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+// The page's engine without the page: the worker script (the WebAssembly
+// module and worker.js) run in node, against the native builds:
+//   node --test engine_test.mjs
+// with LOLEX_WORKER (the page's lolex-worker.js), LOLEX_NATIVE (lolex),
+// LOLEX_TEXTBOOK (the native textbook build, bench/lolex_textbook),
+// LOLEX_CASES and LOLEX_TOKENS (a native build's tests/case_table and
+// tests/token_table) and LOLEX_EXAMPLES (the examples' folder).
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {spawnSync} from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import {startWorker} from "./node_worker.mjs";
+
+const env = (name) => {
+  const value = process.env[name];
+  assert.ok(value && fs.existsSync(value), `${name} must name a file that exists: build the default preset first`);
+  return value;
+};
+const ask = startWorker(env("LOLEX_WORKER"));
+const run = (program, input) => {
+  const r = spawnSync(program, [], {input, maxBuffer: 1 << 30});
+  assert.equal(r.status, 0, `${program}: status`);
+  return r.stdout;
+};
+const native = (input) => run(env("LOLEX_NATIVE"), input);
+const nativeTextbook = (input) => run(env("LOLEX_TEXTBOOK"), input);
+
+const cases = spawnSync(env("LOLEX_CASES"), [], {encoding: "utf8"}).stdout.trim().split("\n").map((line) => {
+  const c = JSON.parse(line);
+  return {name: c.name, input: Buffer.from(c.input, "hex")};
+});
+const exampleDir = env("LOLEX_EXAMPLES");
+const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).sort()
+  .map((f) => ({name: f, input: fs.readFileSync(path.join(exampleDir, f))}));
+// Every match of the cases and the examples, by the reference model:
+// {name, input (hex), tokens: [[start, length, rank, candidates], ...]}.
+const matches = spawnSync(env("LOLEX_TOKENS"), [exampleDir], {encoding: "utf8", maxBuffer: 1 << 28}).stdout
+  .trim().split("\n").map((line) => JSON.parse(line));
+assert.ok(cases.length > 0 && examples.length > 0 && matches.length === cases.length + examples.length);
+
+const bytes = (text) => Buffer.from(text, "latin1");
+const automatonOf = {};
+const automaton = async (build) => (automatonOf[build] ??= (await ask({op: "automaton", build})).automaton);
+const walk = async (input, start, build = "teaching") => (await ask({op: "walk", input, start, build})).walk;
+
+// A walk as the tables say it must go: from the start state, each step the
+// transition of its byte's class (a NUL read as the stand-in byte), its
+// accept the state's; the stop where there is no transition or the input
+// ends; the last accepting step the match.
+async function checkWalk(what, input, w, build = "teaching") {
+  const a = await automaton(build);
+  const classOf = (byte) => a.classes.findIndex((ranges) => ranges.some(([lo, hi]) => lo <= byte && byte <= hi));
+  assert.equal(w.states.length, w.count, `${what}: states`);
+  assert.equal(w.steps.length + w.folded, w.count, `${what}: steps`);
+  let state = a.start, last = null;
+  for (let i = 0; i < w.count; i++) {
+    const offset = w.start + i, byte = input[offset], c = classOf(byte === 0 ? 1 : byte);
+    state = a.next[state][c];
+    assert.ok(state > 0 && w.states[i] === state, `${what}: the state after byte ${offset}`);
+    if (a.accept[state]) last = {state, offset: offset + 1, rank: a.accept[state], step: i};
+  }
+  for (const s of w.steps) {
+    const i = s.offset - w.start;
+    assert.deepEqual(s, {offset: s.offset, byte: input[s.offset], class: classOf(s.standIn ? 1 : s.byte),
+                         state: w.states[i], accept: a.accept[w.states[i]], standIn: input[s.offset] === 0},
+                     `${what}: step ${i}`);
+  }
+  const stop = w.start + w.count;
+  assert.equal(w.stop.offset, stop, `${what}: stop`);
+  assert.equal(w.stop.reason, stop === input.length ? "end" : "jam", `${what}: why it stopped`);
+  if (w.stop.reason === "jam") {
+    const c = classOf(input[stop] === 0 ? 1 : input[stop]);
+    assert.ok(a.next[state][c] <= 0 && w.stop.class === c && w.stop.byte === input[stop], `${what}: the jam`);
+  }
+  assert.equal(w.stop.state, state, `${what}: the state at the stop`);
+  assert.deepEqual(w.last, last, `${what}: the last accepting state`);
+  assert.deepEqual([w.length, w.rank, w.backup], [last.offset - w.start, last.rank, stop - last.offset],
+                   `${what}: the match`);
+}
+
+test("the module narrates every case and example as the native program does", async () => {
+  for (const c of [...cases, ...examples]) {
+    const {output} = await ask({op: "narrate", input: c.input});
+    assert.ok(Buffer.from(output).equals(native(c.input)), `${c.name}: the narration`);
+  }
+});
+
+test("the automaton: its states, byte classes, transitions and accepting states", async () => {
+  const a = await automaton("teaching");
+  assert.equal(a.start, 1);
+  assert.equal(a.next.length, a.states + 1);
+  assert.equal(a.accept.length, a.states + 1);
+  // The classes share out the 256 bytes, each byte in one class.
+  const seen = new Array(256).fill(0);
+  for (const ranges of a.classes) for (const [lo, hi] of ranges) for (let b = lo; b <= hi; b++) seen[b]++;
+  assert.deepEqual(seen, new Array(256).fill(1));
+  for (const row of a.next) assert.equal(row.length, a.classes.length);
+  // Every rule of the table is accepted somewhere, and nothing else.
+  assert.deepEqual([...new Set(a.accept)].sort((x, y) => x - y), Array.from({length: 38}, (_, r) => r));
+  // flex -Cfe on the 37 rules: 203 states (row 0 unused) and 37 classes
+  // besides class 0, NUL, which flex keeps for the end of its buffer.
+  assert.deepEqual([a.states, a.classes.length, a.classes[0]], [203, 38, [[0, 0]]]);
+});
+
+test("the walk finds the teaching table's winner at every match start of the cases and examples", async () => {
+  let checked = 0;
+  for (const m of matches) {
+    const input = Buffer.from(m.input, "hex");
+    for (const [start, length, rank] of m.tokens) {
+      const w = await walk(input, start);
+      const e = (await ask({op: "explain", input, start})).explanation;
+      const what = `${m.name}: the match at ${start}`;
+      assert.deepEqual([w.length, w.rank], [length, rank], `${what}: against the reference`);
+      assert.equal(w.rank, e.rank, `${what}: against explain's winner`);
+      assert.equal(w.length, e.candidates.find((c) => c.rank === e.rank).length, `${what}: explain's length`);
+      if (w.folded === 0) await checkWalk(what, input, w);
+      checked++;
+    }
+  }
+  assert.ok(checked > 1000, `${checked} matches`);
+});
+
+test("the walk's fields for known matches", async () => {
+  // [input, start, length, rank, stop, reason, backup, {step: accept} for some steps]
+  const known = [
+    ["IM IN YR x", 0, 8, 20, 8, "jam", 0, {1: 35, 2: 0, 4: 0, 7: 20}],  // the space after YR has no transition
+    ["SUM O1", 0, 3, 35, 5, "jam", 2, {2: 35, 3: 0, 4: 0}],               // cut short: back to SUM
+    ["OMGWTF", 0, 6, 31, 6, "end", 0, {2: 30, 3: 35, 5: 31}],
+    ["OBTW hi\nthere", 0, 4, 35, 13, "end", 9, {3: 35, 4: 0, 12: 0}],     // never closed: back to the word
+    ["OBTW a\0b\nTLDR\nc", 0, 14, 3, 14, "jam", 0, {6: 0, 13: 3}],       // a NUL inside a comment
+    ["x SUM OF y", 2, 6, 10, 8, "jam", 0, {5: 10}],
+    ["exit", 0, 4, 34, 4, "end", 0, {3: 34}],
+    ["\0", 0, 1, 37, 1, "end", 0, {0: 37}],
+  ];
+  for (const [text, start, length, rank, stop, reason, backup, accepts] of known) {
+    const input = bytes(text), w = await walk(input, start), what = JSON.stringify(text);
+    assert.deepEqual([w.length, w.rank, w.stop.offset, w.stop.reason, w.backup, w.folded],
+                     [length, rank, stop, reason, backup, 0], what);
+    for (const [i, accept] of Object.entries(accepts)) assert.equal(w.steps[i].accept, accept, `${what}: step ${i}`);
+    assert.deepEqual(w.steps.filter((s) => s.standIn).map((s) => s.offset), [...text.matchAll(/\0/g)].map((m) => m.index),
+                     `${what}: the NULs read as the stand-in`);
+    await checkWalk(what, input, w);
+  }
+  for (const start of [-1, 3, 4, 1.5, "1"]) assert.equal(await walk(bytes("HAI"), start), null, `HAI at ${start}`);
+});
+
+test("a long walk gives its first and last steps, and every state", async () => {
+  const MiB = 1 << 20;
+  for (const [name, input, length, rank, backup] of [
+    ["a word", Buffer.alloc(MiB, "a"), MiB, 35, 0],
+    ["a comment", Buffer.concat([bytes("OBTW\n"), Buffer.alloc(MiB, "x\n"), bytes("TLDR\n")]), MiB + 10, 3, 0],
+    ["an OBTW never closed", Buffer.concat([bytes("OBTW "), Buffer.alloc(MiB, "\0")]), 4, 35, MiB + 1],
+  ]) {
+    const w = await walk(input, 0);
+    assert.deepEqual([w.length, w.rank, w.backup, w.steps.length, w.folded, w.foldedAfter],
+                     [length, rank, backup, 512, w.count - 512, 255], name);
+    assert.deepEqual(w.steps.map((s) => s.offset), [...Array(256).keys(), ...Array.from({length: 256}, (_, i) => w.count - 256 + i)],
+                     `${name}: the steps given`);
+    await checkWalk(name, input, w);
+  }
+});
+
+// Inputs where the textbook build narrates otherwise than lolex, or the
+// same: [input, where the first difference begins, the first byte of the
+// narrations that differs, its kind, the textbook's match there, lolex's].
+const PROMPT = 15;
+const differences = [
+  ["HAI OBTW a\nTLDR\nb\nTLDR\nc\n", 4, PROMPT + 15 + 23 + 12, "match", [19, 3], [12, 3]],
+  ["HAI BTW a\0b\nOBTW\0\nTLDR\n", 4, PROMPT + 15 + 21 + 5, "report", [8, 2], [8, 2]],
+  ["OBTW \0\nTLDR\n", 0, PROMPT + 23 + 5, "report", [12, 3], [12, 3]],
+  ["I HAS A\0 OBTW x\nHAI\n", -1],
+  ["", -1],
+];
+const differing = differences.map(([text]) => text);
+
+test("the textbook build narrates as the native one on the cases, the examples and where it differs from lolex",
+     async () => {
+  for (const c of [...cases, ...examples, ...differing.map((text) => ({name: JSON.stringify(text), input: bytes(text)}))]) {
+    const t = (await ask({op: "textbook", input: c.input})).textbook;
+    assert.equal(t.stopped, null, `${c.name}: stopped`);
+    assert.ok(Buffer.from(t.output).equals(nativeTextbook(c.input)), `${c.name}: the textbook narration`);
+    // Its matches run on from each other, each found by a walk of the
+    // textbook build's automaton.
+    let at = 0;
+    for (let i = 0; i < t.matches.length; i += 4) {
+      const [start, length, rank] = t.matches.subarray(i, i + 4);
+      assert.equal(start, at, `${c.name}: match ${i / 4}`);
+      const w = await walk(c.input, start, "textbook");
+      assert.deepEqual([w.length, w.rank], [length, rank], `${c.name}: the textbook's walk at ${start}`);
+      at += length;
+    }
+    const exit = t.matches.length && t.matches.at(-2) === 34;
+    assert.ok(exit || at === c.input.length, `${c.name}: the matches cover the input`);
+  }
+  const [twoTerminators] = differing;
+  const w = await walk(bytes(twoTerminators), 4, "textbook");
+  assert.deepEqual([w.length, w.rank], [twoTerminators.lastIndexOf("TLDR\n") + 5 - 4, 3], "to the last terminator");
+  await checkWalk("the textbook's comment", bytes(twoTerminators), w, "textbook");
+});
+
+test("the textbook build beside lolex: where they first differ, and both walks there", async () => {
+  for (const [text, offset, output, kind, textbookMatch, lolexMatch] of differences) {
+    const input = bytes(text), what = JSON.stringify(text);
+    const t = (await ask({op: "compare", input})).textbook;
+    assert.ok(Buffer.from(t.lolex).equals(native(input)), `${what}: lolex's narration`);
+    assert.ok(Buffer.from(t.output).equals(nativeTextbook(input)), `${what}: the textbook's narration`);
+    if (offset < 0) {
+      assert.equal(t.difference, null, what);
+      assert.ok(Buffer.from(t.lolex).equals(Buffer.from(t.output)), `${what}: the same narration`);
+      continue;
+    }
+    const d = t.difference;
+    assert.deepEqual([d.offset, d.output, d.kind, [d.textbook.length, d.textbook.rank]],
+                     [offset, output, kind, textbookMatch], what);
+    assert.ok(t.lolex[output] !== t.output[output] &&
+              Buffer.from(t.lolex).subarray(0, output).equals(Buffer.from(t.output).subarray(0, output)),
+              `${what}: the narrations agree before byte ${output}`);
+    assert.deepEqual([d.walks.lolex.length, d.walks.lolex.rank], lolexMatch, `${what}: lolex's walk`);
+    assert.deepEqual([d.walks.textbook.length, d.walks.textbook.rank], textbookMatch, `${what}: the textbook's walk`);
+    assert.equal(d.walks.lolex.start, offset);
+  }
+  // Where the textbook stops at its bound, as far as it got.
+  const unclosed = bytes("OBTW x\n".repeat(2000));
+  const t = (await ask({op: "compare", input: unclosed, limit: 1e6})).textbook;
+  assert.ok(t.stopped && t.difference === null, "an opener never closed: no difference as far as it got");
+});
+
+test("the textbook build stops at its bound and says how far it got", async () => {
+  const input = bytes("OBTW x\n".repeat(2000));  // each opener reads to the end
+  const whole = nativeTextbook(input);
+  const t = (await ask({op: "textbook", input})).textbook;
+  assert.equal(t.stopped, null);
+  assert.ok(Buffer.from(t.output).equals(whole));
+  for (const limit of [0, 100, Math.floor(t.examined / 2), t.examined - 1]) {
+    const s = (await ask({op: "textbook", input, limit})).textbook;
+    assert.ok(s.stopped && s.stopped.error === "" && s.examined === limit + 1, `limit ${limit}: stopped`);
+    const taken = s.matches.length ? s.matches.at(-4) + s.matches.at(-3) : 0;
+    assert.equal(s.stopped.offset, taken, `limit ${limit}: where it stood`);
+    assert.ok(whole.subarray(0, s.output.length).equals(Buffer.from(s.output)), `limit ${limit}: a beginning`);
+  }
+  const again = (await ask({op: "textbook", input, limit: t.examined})).textbook;
+  assert.equal(again.stopped, null, "a bound of as many bytes as it examines");
+  for (const limit of [-1, 0.5, NaN, "9", 2 ** 60]) {
+    await assert.rejects(ask({op: "textbook", input, limit}), /the limit must be a number of bytes/, `limit ${limit}`);
+  }
+});

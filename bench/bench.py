@@ -16,7 +16,10 @@ the ratios of their wall times are measured in one run on one machine. The
 textbook build is left out of the kinds on which it takes time in the square
 of the input. With --silent, the silent build (bench/silent.cmake: lolex whose
 actions write nothing) is run in turn with them: its time beside lolex's is
-what the scanner's table walk costs without the output.
+what the scanner's table walk costs without the output. `floors` builds two
+copies of the rule file whose actions do nothing or only count (bench/floors.py)
+and runs lolex beside them on one processor: its ratios to them are what its
+actions and its writer add to flex's table walk.
 
     bench/bench.py                            # every kind, 64 MiB each
     bench/bench.py --size 8 programs realistic
@@ -24,11 +27,14 @@ what the scanner's table walk costs without the output.
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --silent programs          # also the build whose actions write nothing
     bench/bench.py --stats programs           # what a generated input is made of
+    bench/bench.py floors                     # lolex beside its floors (bench/floors.py), one processor
     bench/bench.py paste                      # pasting into a terminal
     bench/bench.py web                        # the page's scanner, in headless Chromium
     bench/bench.py page                       # the page as a user has it: typing, opening
     bench/bench.py explain                    # lolex.explain at the start of one long token
+    bench/bench.py link                       # the page's links and the programs it keeps
     bench/bench.py walk                       # lolex.walk, the automaton's walk, on long tokens
+    bench/bench.py drawing                    # the automaton pane drawing that walk
     /usr/bin/python3 bench/bench.py --plot    # into $TMPDIR/lolex-performance.svg
     /usr/bin/python3 bench/bench.py --plot bench/performance.svg   # the picture of docs/performance.md
     bench/bench.py --generate random 1000 > file   # just write an input
@@ -40,7 +46,7 @@ import sys
 import tempfile
 
 from inputs import KINDS, MIB, generate
-from page import WEB_BUILD, explain, page, walk, web
+from page import WEB_BUILD, drawing, explain, link, page, walk, web
 from paste import paste
 from plot import plot
 from runners import floors, table
@@ -52,17 +58,22 @@ PASTE = "paste"
 WEB = "web"
 PAGE = "page"
 EXPLAIN = "explain"
+LINK = "link"
 WALK = "walk"
+DRAWING = "drawing"
 FLOORS = "floors"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     # The kinds that are no generated file: each its own measurement.
-    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain, WALK: walk}
+    measures = {PASTE: paste, FLOORS: floors, WEB: web, PAGE: page, EXPLAIN: explain, WALK: walk, LINK: link,
+                DRAWING: drawing}
+    in_browser = [WEB, PAGE, EXPLAIN, WALK, LINK, DRAWING]
     every = list(KINDS) + list(measures)
     parser.add_argument("kinds", nargs="*",
-                        help="kinds of input (default: all but web, page, explain and walk): " + ", ".join(every))
+                        help="kinds of input (default: all but web, page, explain, walk, link and drawing): " +
+                             ", ".join(every))
     parser.add_argument("--size", type=int, help="MiB of each input (default 64; 8 for --stats)")
     parser.add_argument("--bytes", type=int, help="bytes of each input, in place of --size")
     parser.add_argument("--binary", default=os.path.join(BUILD, "lolex"))
@@ -96,8 +107,10 @@ def main():
                         help="page: KiB of the programs (default 256 1024)")
     parser.add_argument("--explain-sizes", type=int, nargs="+", default=[1, 2, 4],
                         help="explain: MiB of the inputs (default 1 2 4)")
+    parser.add_argument("--link-sizes", type=int, nargs="+", default=[1, 64],
+                        help="link: MiB of the programs (default 1 64)")
     parser.add_argument("--walk-sizes", type=int, nargs="+", default=[1, 4],
-                        help="walk: MiB of the inputs (default 1 4)")
+                        help="walk and drawing: MiB of the inputs (default 1 4)")
     parser.add_argument("--plot-from", type=int, default=4, help="plot: smallest input in KiB (default 4)")
     parser.add_argument("--plot-to", type=int, default=32, help="plot: largest input in MiB (default 32)")
     parser.add_argument("--plot-enough", type=float, default=10,
@@ -119,7 +132,7 @@ def main():
     if args.plot:
         plot(args)
         return
-    kinds = args.kinds or every[:-4]
+    kinds = args.kinds or [k for k in every if k not in in_browser]
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)

@@ -3,8 +3,9 @@
 preset's build, on inputs of the programs kind: lolex.narrate beside the
 native program (bench.py web), and the page as a user has it, typing into
 and opening a program (bench.py page); lolex.explain at the start of
-one long token (bench.py explain); and lolex.walk, the automaton's walk, at
-the start of one long token (bench.py walk).
+one long token (bench.py explain); lolex.walk, the automaton's walk, at
+the start of one long token (bench.py walk); and the automaton pane drawing
+that walk, its strip and its graph (bench.py drawing).
 """
 import json
 import os
@@ -85,6 +86,28 @@ def page(args):
                 timed["tokens"]), flush=True)
 
 
+def link(args):
+    """Links and the programs kept, in headless Chromium: a link opened in
+    a page that is open, a program kept and back after a reload, and a
+    link that inflates to 300 MiB refused."""
+    print("link: the page in headless Chromium, 1366 by 768; median of %d runs\n"
+          "  link: a link to the program put into the address, until both panes show its scan\n"
+          "  longest task: the longest main-thread task meanwhile, of all runs (the browser\n"
+          "  reports tasks of 50 ms and more)\n"
+          "  kept: from the file chosen until it is kept; back: from a reload until the editor\n"
+          "  holds it again, byte for byte" % args.runs)
+    print("%-12s %10s %16s %10s %10s" % ("programs", "link s", "longest task s", "kept s", "back s"))
+    task = lambda t: "%.3f" % t if t else "< 0.050"
+    bomb = None
+    for size, _, timed in page_run(args, "link", [mib * MIB for mib in args.link_sizes]):
+        opened = ("%10.3f %16s" % (timed["link"], task(timed["linkTask"])) if timed["link"] is not None
+                  else "%10s %16s" % ("too long", "-"))
+        print("%-12s %s %10.3f %10.3f" % (size_name(size), opened, timed["kept"], timed["back"]), flush=True)
+        bomb = bomb or (timed["bomb"], timed["bombTask"], timed["bombLink"])
+    print("a link of %d characters inflating to 300 MiB: refused in %.3f s, longest task %s s"
+          % (bomb[2], bomb[0], task(bomb[1])))
+
+
 def explain(args):
     """lolex.explain at the first byte of inputs that are one long token,
     or open with an OBTW that never closes: the teaching table's flex build
@@ -110,3 +133,20 @@ def walk(args):
         for size, _, timed in page_run(args, "walk", [mib * MIB for mib in args.walk_sizes], kind):
             print("%-36s %8s %10.3f %10d %10d" % (KINDS[kind][0], size_name(size), timed["seconds"],
                                                   timed["steps"], timed["length"]), flush=True)
+
+
+def drawing(args):
+    """The automaton pane at the first byte of inputs that are one long
+    token, or open with an OBTW that never closes: the walk asked for, its
+    strip and the graph of its states drawn by Graphviz; and the whole
+    automaton's layout."""
+    print("drawing: the automaton pane in headless Chromium, 1366 by 768, the cursor on the first byte; median of %d"
+          " runs\n"
+          "  drawn: from the walk asked for to its strip and graph in place; layout: Graphviz's part of it\n"
+          "  whole: Graphviz's layout of the whole automaton" % args.runs)
+    print("%-36s %8s %10s %10s %8s %10s %10s" % ("input", "size", "drawn s", "layout s", "states", "steps", "whole s"))
+    for kind in ("comment", "unclosed", "word", "nul-open"):
+        for size, _, timed in page_run(args, "drawing", [mib * MIB for mib in args.walk_sizes], kind):
+            print("%-36s %8s %10.3f %10.3f %8d %10d %10.3f" % (
+                KINDS[kind][0], size_name(size), timed["seconds"], timed["layout"], timed["states"], timed["steps"],
+                timed["whole"]), flush=True)

@@ -9,6 +9,7 @@ input, in turn, and prints a row for each.
 """
 import os
 import re
+import resource
 import signal
 import statistics
 import subprocess
@@ -189,10 +190,14 @@ def floors(args):
     """lolex against the two floors (bench/floors.py), built here from the
     rule file: on programs shaped like real code and on the sample
     programs, each run in turn with the others on one processor, so that
-    the ratios of wall times come from the same moments on the same core."""
+    the ratios come from the same moments on the same core. Processor time
+    (user and system) leaves out what other programs on that core took."""
     build = os.path.dirname(os.path.abspath(args.binary))
     targets = [target for _, target in FLOORS]
-    if subprocess.run(["cmake", "--build", build, "--target"] + targets).returncode != 0:
+    built = subprocess.run(["cmake", "--build", build, "--target"] + targets,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if built.returncode != 0:
+        sys.stdout.buffer.write(built.stdout)
         sys.exit("bench: the floors did not build in %s" % build)
     programs = [("lolex", [args.binary])] + [
         (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS]
@@ -200,12 +205,12 @@ def floors(args):
     runs = max(args.runs, 9)
     core = max(os.sched_getaffinity(0))
     print("lolex against its floors: %s MiB of each input, output to /dev/null, %d runs of each "
-          "in turn on processor %d; ratios of wall times, median (lowest to highest) of the runs"
+          "in turn on processor %d; lolex's ratios to each, run by run: the median (lowest to highest)"
           % ("%g" % args.size, runs, core))
     header = "%-10s %-9s %9s" % ("kind", "run", "wall s")
     if args.callgrind:
         header += " %9s" % "instr/B"
-    print(header + "  lolex's ratio")
+    print(header + "  %-23s  %s" % ("lolex's, of wall times", "of processor times"))
     every = os.sched_getaffinity(0)
     with tempfile.TemporaryDirectory() as scratch:
         for kind in FLOOR_KINDS:
@@ -213,11 +218,16 @@ def floors(args):
             with open(path, "wb") as f:
                 f.write(generate(kind, size))
             times = {name: [] for name, _ in programs}
+            cpu = {name: [] for name, _ in programs}
             os.sched_setaffinity(0, {core})   # the children inherit it
             try:
                 for _ in range(runs):
                     for name, command in programs:
+                        before = resource.getrusage(resource.RUSAGE_CHILDREN)
                         times[name].append(run(command, path, args.time_limit)[0])
+                        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                        cpu[name].append(after.ru_utime + after.ru_stime
+                                         - before.ru_utime - before.ru_stime)
             finally:
                 os.sched_setaffinity(0, every)
             for i, (name, command) in enumerate(programs):
@@ -226,8 +236,9 @@ def floors(args):
                 if args.callgrind:
                     line += " %9.2f" % (instructions(command, path, 10 * args.time_limit) / size)
                 if name != "lolex":
-                    ratios = [a / b for a, b in zip(times["lolex"], times[name])]
-                    line += "  %.3f (%.3f to %.3f)" % (statistics.median(ratios), min(ratios),
-                                                       max(ratios))
+                    for measured in (times, cpu):
+                        ratios = [a / b for a, b in zip(measured["lolex"], measured[name])]
+                        line += "  %.3f (%.3f to %.3f)" % (statistics.median(ratios), min(ratios),
+                                                           max(ratios))
                 print(line, flush=True)
             os.remove(path)

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # The package that a Windows user downloads: `cpack -G ZIP` (the default
 # generator here) in the build tree gives lolex-<version>-win64.zip, one
-# folder of the same name that holds lolex.exe, the licence, the README,
-# the changelog and the manual as HTML, rendered from man/lolex.1 with
-# mandoc (or groff with its html device). Files that Windows opens with a
-# double click: the texts are named .txt, their bytes unchanged.
+# folder of the same name that holds lolex.exe, the licence, a README of
+# its own (packaging/windows-README.txt), the changelog, an example and the
+# manual as HTML, rendered from man/lolex.1 with mandoc (or groff with its
+# html device). Files that Windows opens with a double click: the texts are
+# named .txt, the licence and the changelog with their bytes unchanged.
 find_program(LOLEX_MAN_RENDERER NAMES mandoc groff)
 if(LOLEX_MAN_RENDERER)
     set(manual_html ${CMAKE_CURRENT_BINARY_DIR}/lolex.html)
@@ -20,10 +21,15 @@ else()
 endif()
 
 install(TARGETS lolex RUNTIME DESTINATION .)
-foreach(text IN ITEMS LICENSE README.md CHANGELOG.md)
+foreach(text IN ITEMS LICENSE CHANGELOG.md)
     get_filename_component(stem ${text} NAME_WE)
     install(FILES ${PROJECT_SOURCE_DIR}/${text} DESTINATION . RENAME ${stem}.txt)
 endforeach()
+# The README of the zip is its own, for a Windows user, with the CR LF line
+# ends that Notepad has always shown; the example that it tries is beside it.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-README.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/examples/hello.lol DESTINATION .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(windows_bits 64)

@@ -41,8 +41,9 @@ void expect_same(Options how) {
 
 // Each series is cut into slices, each a test of its own with its own
 // seed, so that CTest runs them side by side and each fits its time limit
-// on a slow machine; together they make the whole series.
-constexpr int slices = 10;
+// on a slow machine; together they make the whole series (one slice for
+// the Windows build's tenth).
+constexpr int slices = 10 / share;
 
 // The inputs numbered from `first` to before `last` of a series: what
 // input number i is, and how it is fed.
@@ -58,7 +59,6 @@ void expect_same_for(int seed, int first, int last, const std::function<Options(
 // Slice `slice` of a series of `count` inputs.
 void expect_same_in_slice(int seed, int count, int slice, const std::function<Options(std::mt19937&, int)>& input) {
     const int size = (count + slices - 1) / slices;
-    if (slice * size >= count) GTEST_SKIP() << "the series has no inputs left for this slice";
     expect_same_for(seed + slice, slice * size, std::min(count, (slice + 1) * size), input);
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The manual page and the README tell the truth: the manual formats without
-// a warning and fits 80 columns with its labels intact, its version and
-// examples are the program's, the phrase tables of both are what the
-// program prints, and both list every message that the program can write;
-// every link of the README and of docs/ leads to a file and a heading that
-// are there.
+// The manual page and the documents tell the truth: the manual formats
+// without a warning and fits 80 columns with its labels intact, its version
+// and examples are the program's, its phrase table and docs/usage.md's are
+// what the program prints, and both list every message that the program can
+// write; the README's session is what the program prints; every link of the
+// README and of docs/ leads to a file and a heading that are there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +27,8 @@ using Table = std::vector<std::pair<std::string, std::string>>;
 
 const std::string source_dir = LOLEX_SOURCE_DIR;
 const std::string man_page = source_dir + "/man/lolex.1";
+// The reference beside the manual: the rule and phrase tables, the messages.
+const std::string usage = source_dir + "/docs/usage.md";
 
 std::vector<std::string> lines_of(const std::string& path) {
     std::ifstream in(path);
@@ -241,10 +243,16 @@ TEST(ManPage, DiagnosticsListEveryMessage) {
     }
 }
 
-TEST(Readme, MessageTablesListEveryMessage) {
-    const std::string part = section(source_dir + "/README.md", "## Exit status and messages", "## ");
-    for (const std::string& message : every_message())
-        EXPECT_NE(part.find("`" + message), std::string::npos) << message;
+// docs/usage.md lists the messages that lolex prints, docs/development.md
+// those of flex's skeleton that it cannot print.
+TEST(Docs, MessageTablesListEveryMessage) {
+    const std::string printable = section(usage, "## Exit status and messages", "## ");
+    for (const std::string& message : messages::printable)
+        EXPECT_NE(printable.find("`" + message), std::string::npos) << message;
+    const std::string unreachable =
+        section(source_dir + "/docs/development.md", "## Messages that cannot occur", "## ");
+    for (const std::string& message : messages::unreachable)
+        EXPECT_NE(unreachable.find("`" + message), std::string::npos) << message;
 }
 
 // Every message in the generated scanner and in the writer, each literal
@@ -286,9 +294,9 @@ std::optional<std::pair<std::string, std::string>> phrase_row(const std::string&
     return std::make_pair(phrase, description);
 }
 
-TEST(Readme, PhraseTableIsWhatTheProgramPrints) {
+TEST(Docs, PhraseTableIsWhatTheProgramPrints) {
     Table table;
-    for (const std::string& line : lines_of(source_dir + "/README.md"))
+    for (const std::string& line : lines_of(usage))
         if (auto row = phrase_row(line)) table.push_back(*row);
     expect_program_agrees(table);
 }

@@ -5,13 +5,56 @@
 // refills and line-end pauses fall everywhere.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "generator.hpp"
 #include "harness.hpp"
+#include "io.hpp"
+#include "messages.hpp"
 #include "reference.hpp"
 #include "refill.hpp"
+
+int yylex();
+int yylex_destroy();
+
+#ifndef _WIN32
+// This test links with exit() and malloc() wrapped (ld --wrap): exit() may
+// come back to the test, and the next malloc() may fail, so that fatal
+// errors are seen in one process, one after another, as the page's module
+// sees them.
+namespace {
+bool exit_comes_back = false;
+std::jmp_buf exited;
+int exit_status = -1;
+bool next_malloc_fails = false;
+}  // namespace
+
+extern "C" {
+[[noreturn]] void __real_exit(int status);
+void* __real_malloc(std::size_t size);
+
+[[noreturn]] void __wrap_exit(int status) {
+    if (exit_comes_back) {
+        exit_status = status;
+        std::longjmp(exited, 1);
+    }
+    __real_exit(status);
+}
+
+void* __wrap_malloc(std::size_t size) {
+    if (next_malloc_fails) {
+        next_malloc_fails = false;
+        return nullptr;
+    }
+    return __real_malloc(size);
+}
+}
+#endif
 
 namespace lolex_test {
 namespace {
@@ -128,6 +171,72 @@ TEST(InProcess, NulBytesAreLookedAtInProportionToTheInput) {
         }
     }
 }
+
+#ifndef _WIN32
+// Several narrations in one process, each after a fatal error of the last.
+std::string_view unread;
+std::string narrated;
+
+long from_unread(char* into, std::size_t room) {
+    const std::size_t n = std::min(room, unread.size());
+    std::memcpy(into, unread.data(), n);
+    unread.remove_prefix(n);
+    return static_cast<long>(n);
+}
+
+bool keep(const char* data, std::size_t size) {
+    narrated.append(data, size);
+    return true;
+}
+
+bool refuse(const char*, std::size_t) {
+    errno = ENOSPC;
+    return false;
+}
+
+// Narrates `input` into `sink` (into `narrated`, when it keeps it) with a
+// fresh scanner, as the page's module does; returns the status that the
+// narration ended the process with, or 0 when it ended without a fatal
+// error.
+int narrate(std::string_view input, lolex::Sink sink) {
+    yylex_destroy();
+    lolex::reset();
+    unread = input;
+    narrated.clear();
+    lolex::use_source(from_unread);
+    lolex::use_sink(sink);
+    exit_comes_back = true;
+    if (setjmp(exited) != 0) {
+        exit_comes_back = false;
+        return exit_status;
+    }
+    lolex::put("Enter String: \n");
+    yylex();
+    lolex::flush();
+    exit_comes_back = false;
+    return 0;
+}
+
+// A narration whose output fails, then one that fails as it starts, when
+// only its prompt has been buffered: the second still hands that prompt
+// over, as any narration does before its fatal error; a third narrates
+// whole.
+TEST(InProcess, NarrationAfterAWriteFailureKeepsWhatItNarrated) {
+    testing::internal::CaptureStderr();
+    const int first = narrate("HAI\n", refuse);
+    next_malloc_fails = true;
+    const int second = narrate("HAI\n", keep);
+    const std::string second_narrated = narrated;
+    const int third = narrate("HAI\n", keep);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(second_narrated, "Enter String: \n") << "the narration before the failure";
+    EXPECT_EQ(third, 0);
+    EXPECT_EQ(narrated, "Enter String: \nProgram started\n");
+    EXPECT_EQ(errors, messages::write_failure + ": No space left on device\n" + messages::no_buffer_stack + "\n");
+}
+#endif
 
 }  // namespace
 }  // namespace lolex_test

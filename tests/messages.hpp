@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The messages of lolex on standard error, each written with a line feed
-// after it. The README's table and the manual's DIAGNOSTICS list every one,
-// those that lolex can print and those of flex's skeleton that it cannot.
+// after it. The manual's DIAGNOSTICS lists every one, those that lolex can
+// print and those of flex's skeleton that it cannot; docs/usage.md lists the
+// first, docs/development.md the others.
 #pragma once
 
 #include <string>

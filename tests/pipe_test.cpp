@@ -196,6 +196,10 @@ std::vector<Line> lines() {
     // A line that ends in a run of copied bytes with a colon in it, next to
     // the digits in ASCII (":)" is LOLCODE's line break in a string).
     all.push_back({"line_ending_in_a_colon", "VISIBLE \"WIN:)\"\n", "Printing a variable to output\"" + W("WIN") + ":)\"\n", 0});
+    // A line comment cut short by a carriage return, and a line comment
+    // after it on the same line.
+    all.push_back({"line_comment_after_one_cut_short", "BTW cut\rx BTW y\n",
+                   W("BTW") + W("cut") + "\r" + W("x") + "Single line comments BTW y\n", 0});
     // The terminator read on its own, right after a TLDR that is not one.
     all.push_back({"block_terminator_after_tldr_in_a_later_write", "OBTW xyz\nTLDRTLDR\n",
                    "Multiple line comments OBTW xyz\nTLDRTLDR\n", 9});

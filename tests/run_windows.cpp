@@ -159,10 +159,10 @@ Result run(const Options& how) {
     for (const std::string& a : how.args) command_line += " " + quoted(a);
     std::string env = environment(how.env);
     // Under load, wine's CreateProcess now and then fails with an internal
-    // error and succeeds when tried again.
+    // error and succeeds when tried again: it is tried for a minute.
     PROCESS_INFORMATION child{};
     bool started = false;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    for (int attempt = 0; attempt < 300 && !started; ++attempt) {
         if (attempt > 0) Sleep(200);
         started = CreateProcessA(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, env.data(), nullptr,
                                  &start, &child);

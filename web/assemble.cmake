@@ -7,7 +7,8 @@
 #                  hexadecimal: exact, whatever the bytes).
 #   MODE=licences: appends to OUT, in a comment, the licence of each npm
 #                  package that esbuild's METAFILE says OUT was bundled from
-#                  (packages under MODULES).
+#                  (packages under MODULES); for a package that ships no
+#                  licence file, LICENCES/<its name, @ dropped and / as ->.txt.
 if(MODE STREQUAL "worker")
     file(READ ${MODULE} module)
     file(READ ${SCRIPT} script)
@@ -39,6 +40,11 @@ elseif(MODE STREQUAL "licences")
     set(text "\n/* This script holds these packages of npm, under their licences:\n")
     foreach(package IN LISTS packages)
         file(GLOB licence ${MODULES}/${package}/LICENSE*)
+        if(NOT licence)
+            string(REGEX REPLACE "^@" "" own ${package})
+            string(REPLACE "/" "-" own ${own})
+            file(GLOB licence ${LICENCES}/${own}.txt)
+        endif()
         if(NOT licence)
             message(FATAL_ERROR "assemble.cmake: ${package} has no LICENSE file")
         endif()

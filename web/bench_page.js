@@ -21,9 +21,23 @@
 //     scan of the input, which the page keeps (the input is put in again
 //     between runs, after another); `again`: the scan kept, the teaching
 //     table's scanner alone; and the match's length.
+//   --mode link: links and the programs kept. `link`: a link to the file's
+//     program put into the address of a page that is open, from the
+//     hashchange to the next frame after both panes show its scan, and
+//     `linkTask`, the longest main-thread task meanwhile (0 when none of
+//     50 ms; null, both, where the link is longer than Chromium opens);
+//     `kept`: from the file chosen until it is kept, and `back`, from a
+//     reload until the editor holds it again, checked byte for byte;
+//     `bomb`, once: a link of 300 MiB of one byte (deflate-raw), from the
+//     hashchange to the page's refusal, and `bombTask`, the longest task.
 //   --mode walk: window.lolex.walk(input, 0), the automaton's walk from the
 //     first byte, from the call to the walk in the page (`seconds`); the
 //     bytes it read with a transition (`steps`) and the match's length.
+//   --mode drawing: the automaton pane open, the program put in and the
+//     cursor on its first byte: from the pane asking for the walk to the
+//     strip and the graph in place (`seconds`), of which Graphviz's layout
+//     (`layout`); the states drawn and the walk's steps; and, once, the
+//     whole automaton's layout (`whole`) and its states.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -93,6 +107,51 @@ async function walk(page, file) {
     }
     times.sort((a, b) => a - b);
     return {seconds: times[times.length >> 1], steps: w.count, length: w.length};
+  }, runs);
+}
+
+async function drawing(page, file) {
+  await putInput(page, file);
+  return page.evaluate(async (runs) => {
+    const graph = document.getElementById("graph");
+    if (document.getElementById("automaton").hidden) document.getElementById("show-automaton").click();
+    const drawn = (after) => new Promise((resolve) => {
+      const check = () => (Number(graph.dataset.drawn || 0) > after ? resolve() : requestAnimationFrame(check));
+      check();
+    });
+    const scanned = (v) => new Promise((resolve) => {
+      const check = () => (document.body.dataset.scanned !== v ? resolve() : requestAnimationFrame(check));
+      check();
+    });
+    const load = async (bytes) => {
+      const v = document.body.dataset.scanned;
+      window.lolex.load(bytes);
+      await scanned(v);
+    };
+    const seconds = [], layout = [];
+    for (let i = 0; i <= runs; i++) {
+      await load(new TextEncoder().encode("HAI\n"));
+      const small = Number(graph.dataset.drawn || 0);
+      window.lolex.moveCaret(1);
+      await drawn(small);
+      await load(window.benchInput);
+      const before = Number(graph.dataset.drawn || 0);
+      window.lolex.moveCaret(0);
+      await drawn(before);
+      if (i > 0) { seconds.push(Number(graph.dataset.took) / 1000); layout.push(Number(graph.dataset.ms) / 1000); }
+    }
+    const result = {seconds: median(seconds), layout: median(layout), states: Number(graph.dataset.states)};
+    const w = await window.lolex.walk(window.benchInput, 0);
+    result.steps = w.count;
+    const before = Number(graph.dataset.drawn);
+    document.getElementById("whole").click();
+    await drawn(before);
+    Object.assign(result, {whole: Number(graph.dataset.ms) / 1000, wholeStates: Number(graph.dataset.states)});
+    document.getElementById("whole").click();
+    await drawn(before + 1);
+    return result;
+
+    function median(times) { return times.sort((a, b) => a - b)[times.length >> 1]; }
   }, runs);
 }
 
@@ -173,6 +232,77 @@ async function editor(page, file, scratch) {
   return {keystroke: median(keystrokes), caret: median(moves), open: median(opens), longestTask: longest, tokens};
 }
 
+// The longest main-thread task since the page started (or since it was reset).
+function longTasks() {
+  window.benchLongest = 0;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.benchLongest = Math.max(window.benchLongest, entry.duration);
+  }).observe({type: "longtask"});
+}
+
+const base64url = (bytes) => bytes.toString("base64").replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+
+// From the address's fragment set to `fragment` until `done` holds in the
+// page, then the next frame: seconds, and the longest task meanwhile.
+async function hashTo(page, fragment, done, ...more) {
+  await page.evaluate(() => { window.benchLongest = 0; window.benchStart = performance.now(); });
+  await page.evaluate((f) => { location.hash = f; }, fragment);
+  await page.waitForFunction(done, {timeout: 120000, polling: 20}, ...more);
+  const seconds = await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => resolve((performance.now() - window.benchStart) / 1000))));
+  await new Promise((resolve) => setTimeout(resolve, 500));  // a task still under way is reported
+  return {seconds, task: await page.evaluate(() => window.benchLongest / 1000)};
+}
+
+async function link(page, file, state) {
+  const zlib = require("node:zlib");
+  const bytes = fs.readFileSync(file);
+  const result = {};
+  const packed = base64url(zlib.deflateRawSync(bytes));
+  if (packed.length < 2000000) {
+    const times = [], tasks = [];
+    for (let i = 0; i <= runs; i++) {
+      await page.evaluate(() => { location.hash = ""; });
+      const kept = await page.evaluate(() => document.body.dataset.kept);
+      // (a name of its own each run: a link this tab opened before would open its entry again)
+      const {seconds, task} = await hashTo(page, `name=run${i}.lol&program=${packed}`, (n, kept) =>
+        window.lolex.input().length === n && document.body.dataset.kept !== kept, bytes.length, kept);
+      if (i > 0) { times.push(seconds); tasks.push(task); }
+    }
+    result.link = median(times);
+    result.linkTask = Math.max(...tasks);
+  } else {
+    result.link = result.linkTask = null;
+  }
+  // Kept, and back after a reload.
+  const sha = require("node:crypto").createHash("sha256").update(bytes).digest("hex");
+  const keptHash = () => page.evaluate(async () => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256",
+    window.lolex.input())), (x) => x.toString(16).padStart(2, "0")).join(""));
+  const before = await page.evaluate(() => document.body.dataset.kept);
+  const start = Date.now();
+  await (await page.$("#open")).uploadFile(file);
+  await page.waitForFunction((b) => document.body.dataset.kept && document.body.dataset.kept !== b,
+                             {timeout: 300000, polling: 20}, before);
+  result.kept = (Date.now() - start) / 1000;
+  const reloaded = Date.now();
+  await page.reload();
+  await page.waitForFunction((n) => window.lolex && window.lolex.input().length === n, {timeout: 300000, polling: 20},
+                             bytes.length);
+  result.back = (Date.now() - reloaded) / 1000;
+  if ((await keptHash()) !== sha) throw new Error(`bench_page: ${file}: the program after a reload differs`);
+  await page.waitForSelector("body[data-scanned]", {timeout: 300000});
+  if (!state.bomb) {
+    state.bomb = true;
+    const bomb = "program=" + base64url(zlib.deflateRawSync(Buffer.alloc(300 << 20, 0x61)));
+    const {seconds, task} = await hashTo(page, bomb, () =>
+      document.getElementById("messages").textContent.includes("larger than 64 MiB"));
+    result.bomb = seconds;
+    result.bombTask = task;
+    result.bombLink = bomb.length;
+  }
+  return result;
+}
+
 (async () => {
   const browser = await puppeteer.launch({executablePath: args.chromium, headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"]});
@@ -180,12 +310,15 @@ async function editor(page, file, scratch) {
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1366, height: 768});
+    if (args.mode === "link") await page.evaluateOnNewDocument(longTasks);
     await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
     await page.waitForSelector("body[data-scanned]");
     if (args.mode === "editor") await page.evaluate(watch);
     const result = {};
+    const state = {};
     const measure = {editor: (file) => editor(page, file, scratch), explain: (file) => explain(page, file),
-                     narrate: (file) => narrate(page, file), walk: (file) => walk(page, file)}[args.mode];
+                     narrate: (file) => narrate(page, file), walk: (file) => walk(page, file),
+                     link: (file) => link(page, file, state), drawing: (file) => drawing(page, file)}[args.mode];
     for (const file of args.files) result[file] = await measure(file);
     console.log(JSON.stringify(result));
   } finally {

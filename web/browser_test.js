@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The page in headless Chromium, against the native program: every case of
-// the tests' table and every example narrated by window.lolex.narrate as
-// `lolex` narrates it; the tokens of window.lolex.tokens cover the input
-// once, in order, and their reports cover the narration in the form of
-// their rule; typing updates the narration pane; what is typed, pasted,
-// dropped or composed goes in as its UTF-8 bytes, and copying gives the
-// bytes back as text; pointing at a token or a report names its rule and
-// why it won, in both panes, which follow each other; undo after an
-// example, a file and typing; a reload and a link keep the bytes; files
-// opened, dropped and saved keep their bytes; a 1 MiB program has its
-// tokens; axe-core finds no accessibility violation in either theme; the
-// layout at 1366 by 768 and 400 wide; the page makes no request to another
-// host, opened as a file or from a static server. Takes a screenshot, and
+// The page in headless Chromium, Firefox or WebKitGTK, against the native
+// program. The main checks, in each: every case of the tests' table and
+// every example narrated by window.lolex.narrate as `lolex` narrates it;
+// the tokens of window.lolex.tokens cover the input once, in order, and
+// their reports cover the narration in the form of their rule;
+// lolex.explain lists every rule that matches as the reference model
+// does; typing updates the narration pane; what is typed, pasted, dropped
+// or composed goes in as its UTF-8 bytes; a link opens its bytes. In
+// Chromium besides: copying gives the bytes back as text; pointing at a
+// token or a report names its rule and why it won, in both panes, which
+// follow each other; undo after an example or a file reaches no other
+// program, undo while typing; a reload and a link keep the bytes (the
+// programs kept: see test/); files opened, dropped and saved keep their
+// bytes; a 1 MiB program has its tokens; axe-core finds no accessibility
+// violation in either theme; the layout at 1366 by 768 and 400 wide; the
+// page makes no request to another host, opened as a file or from a
+// static server; and the further checks of test/. Takes a screenshot, and
 // prints how many checks of each kind passed.
 //
-// node browser_test.js --site DIR --chromium PATH --lolex PATH --cases PATH
-//                      --source DIR --screenshot FILE
+// node browser_test.js --site DIR (--chromium PATH | --firefox PATH |
+//                      --webkit WEBKITWEBDRIVER --minibrowser PATH) --lolex PATH
+//                      --cases PATH --tokens PATH --source DIR [--screenshot FILE]
 "use strict";
 const assert = require("node:assert/strict");
 const {spawnSync} = require("node:child_process");
@@ -28,9 +33,12 @@ const puppeteer = require("puppeteer-core");
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-for (const need of ["site", "chromium", "lolex", "cases", "tokens", "source"]) {
+for (const need of ["site", "lolex", "cases", "tokens", "source"]) {
   if (!args[need]) throw new Error(`browser_test: --${need} is missing`);
 }
+if ([args.chromium, args.firefox, args.webkit].filter(Boolean).length !== 1)
+  throw new Error("browser_test: give one of --chromium, --firefox and --webkit");
+if (args.webkit && !args.minibrowser) throw new Error("browser_test: --webkit needs --minibrowser");
 for (const file of [args.lolex, args.cases, args.tokens]) {
   if (!fs.existsSync(file)) throw new Error(`browser_test: ${file} is missing: build the default preset first`);
 }
@@ -54,14 +62,14 @@ const expectedTokens = spawnSync(args.tokens, [exampleDir], {encoding: "utf8", m
 const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).sort()
   .map((f) => ({name: f, input: fs.readFileSync(path.join(exampleDir, f))}));
 
-// The README's phrase table: every keyword phrase token must be one of its
-// rows, and print that row's description.
-const readme = fs.readFileSync(path.join(args.source, "README.md"), "latin1");
-const phraseTable = readme.slice(readme.indexOf("| phrase | description |")).split("\n\n")[0];
+// The phrase table of the usage guide: every keyword phrase token must be
+// one of its rows, and print that row's description.
+const usage = fs.readFileSync(path.join(args.source, "docs", "usage.md"), "latin1");
+const phraseTable = usage.slice(usage.indexOf("| phrase | description |")).split("\n\n")[0];
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
-assert.equal(phrases.size, 30, "the README's phrase table");
+assert.equal(phrases.size, 30, "the usage guide's phrase table");
 
-// The page's rule of a token of the README's table, by the table's rank.
+// The page's rule of a token of the rule table, by the table's rank.
 const ruleOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
   : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
 const KNOWN_RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
@@ -94,7 +102,7 @@ function checkTokens(name, input, output, tokens) {
         assert.doesNotMatch(text, /[A-Za-z0-9 \t]/, where(t));
         break;
       case "keyword phrase":
-        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the README and its description`);
+        assert.equal(report, phrases.get(text), `${where(t)}: a phrase of the table and its description`);
         break;
       case "exit":
         assert.ok(text.startsWith("exit"), where(t));
@@ -102,7 +110,7 @@ function checkTokens(name, input, output, tokens) {
         assert.equal(report, "", where(t));
         break;
       default:
-        assert.fail(`${where(t)}: not a rule of the README's table`);
+        assert.fail(`${where(t)}: not a rule of the rule table`);
     }
     at += t.length;
     out += t.report.length;
@@ -131,35 +139,95 @@ const KNOWN = [
   ["\0\x80\xff", ["copied byte", "copied byte", "copied byte"]],
 ];
 
-async function main() {
-  const browser = await puppeteer.launch({
-    executablePath: args.chromium, headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
-  });
-  const counts = {};
-  const count = (what, n = 1) => { counts[what] = (counts[what] || 0) + n; };
-  try {
-    // ---- From a file ----
-    const page = await browser.newPage();
-    await page.setViewport({width: 1400, height: 980});
-    const foreign = [];
-    page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) foreign.push(r.url()); });
-    const errors = [];
-    page.on("pageerror", (e) => errors.push(String(e)));
-    await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
-    await page.waitForSelector("body[data-scanned]");
+// ---- The main checks, in every engine ----
+// Each is a function of `t`, a page open on the site with its helpers
+// (pageHelpers), `count` and `compose` (an input method's composition, where
+// the engine has one, or null).
 
-    // The bytes in the editor of page `p`.
-    const inputOf = async (p) => Buffer.from(await p.evaluate(() => Array.from(window.lolex.input())));
-    const scan = async (input) => {
-      const r = await page.evaluate(async (hex) => {
-        const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
-        const [output, tokens] = await Promise.all([window.lolex.narrate(bytes), window.lolex.tokens(bytes)]);
-        return {output: Array.from(output), tokens};
-      }, input.toString("hex"));
-      return {output: Buffer.from(r.output), tokens: r.tokens};
-    };
+const editorContent = "#drop .cm-content";
 
+// A page's helpers. Text is pasted by a paste event that carries it
+// (`clipboard` "events": Chromium), or through the browser's own clipboard,
+// copied and pasted with the keys ("keys": Firefox, whose paste events made
+// by a script carry no data).
+function pageHelpers(browser, page, clipboard = "events") {
+  // The bytes in the editor of page `p`.
+  const inputOf = async (p) => Buffer.from(await p.evaluate(() => Array.from(window.lolex.input())));
+  const scan = async (input) => {
+    const r = await page.evaluate(async (hex) => {
+      const bytes = Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+      const [output, tokens] = await Promise.all([window.lolex.narrate(bytes), window.lolex.tokens(bytes)]);
+      return {output: Array.from(output), tokens};
+    }, input.toString("hex"));
+    return {output: Buffer.from(r.output), tokens: r.tokens};
+  };
+
+  // The narration pane shows exactly these bytes.
+  const waitForPane = async (bytes) => {
+    await page.evaluate((b64) => { window.wantedPane = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); },
+                        Buffer.from(bytes).toString("base64"));
+    await page.waitForFunction(() => {
+      const shown = window.lolex.narration(), want = window.wantedPane;
+      return shown.length === want.length && shown.every((b, i) => b === want[i]);
+    }, {timeout: 10000, polling: 50})
+      .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
+        await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
+  };
+  const inEditor = () => inputOf(page);
+  const ready = () => page.evaluate(() => document.body.dataset.scanned);
+  const load = async (bytes) => {
+    const before = await ready();
+    await page.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...bytes]);
+    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: 10000}, before);
+  };
+  const clear = async () => {
+    await page.focus(editorContent);
+    await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
+    await page.keyboard.press("Backspace");
+    await page.waitForFunction(() => window.lolex.input().length === 0);
+  };
+  // Text handed to the editor as a paste or a drop from elsewhere.
+  const hand = async (how, text) => {
+    if (how === "paste" && clipboard === "keys") {
+      await page.evaluate((text) => addEventListener("copy", (e) => {
+        e.clipboardData.setData("text/plain", text);
+        e.preventDefault();
+        e.stopImmediatePropagation();
+      }, {capture: true, once: true}), text);
+      for (const key of ["c", "v"]) {
+        await page.keyboard.down("Control"); await page.keyboard.press(key); await page.keyboard.up("Control");
+      }
+      return;
+    }
+    await page.evaluate((how, text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      const content = document.querySelector("#drop .cm-content");
+      if (how === "paste") {
+        content.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
+      } else {
+        const box = content.getBoundingClientRect();
+        content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
+                                                     clientX: box.left + 4, clientY: box.top + 4}));
+      }
+    }, how, text);
+  };
+  // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
+  const openPage = async (url, where = browser) => {
+    const p = await where.newPage();
+    await p.goto(url);
+    await p.waitForSelector("body[data-scanned]");
+    return p;
+  };
+  return {browser, page, clipboard, inputOf, scan, waitForPane, inEditor, ready, load, clear, hand, openPage};
+}
+
+// The programs that the checks type, and one of every byte value.
+const typed = "HAIKU HAI\nI HAS A x ITZ 5\n";
+const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
+
+const mainChecks = {
+  async narration({scan, count}) {
     // Every case and every example, as the native program narrates it.
     for (const c of [...cases, ...examples]) {
       const expected = native(c.input);
@@ -180,6 +248,9 @@ async function main() {
       assert.deepEqual(got.tokens.map((t) => t.rule), rules, `${JSON.stringify(text)}: the rules of its tokens`);
       count("inputs with known token rules");
     }
+  },
+
+  async explained({page, count}) {
     // ---- Every rule that matches: lolex.explain against the reference ----
     // For each match of the reference's scan, explain() at its first and
     // its last byte gives the same token, its winner and every rule that
@@ -221,24 +292,13 @@ async function main() {
 
     // Not a Uint8Array: refused.
     assert.equal(await page.evaluate(() => window.lolex.narrate("HAI").then(() => "ok", (e) => e.name)), "TypeError");
+  },
 
-    // ---- Typing updates the narration pane ----
-    // The narration pane shows exactly these bytes.
-    const waitForPane = async (bytes) => {
-      await page.evaluate((b64) => { window.wantedPane = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)); },
-                          Buffer.from(bytes).toString("base64"));
-      await page.waitForFunction(() => {
-        const shown = window.lolex.narration(), want = window.wantedPane;
-        return shown.length === want.length && shown.every((b, i) => b === want[i]);
-      }, {timeout: 10000, polling: 50})
-        .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
-          await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
-    };
-    const inEditor = () => inputOf(page);
+  // Typing updates the narration pane.
+  async typing({page, inEditor, waitForPane, count}) {
     await page.click("#drop .cm-content");
     await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
     await page.keyboard.press("Backspace");
-    const typed = "HAIKU HAI\nI HAS A x ITZ 5\n";
     await page.keyboard.type(typed);
     await waitForPane(native(Buffer.from(typed)).output);
     assert.deepEqual(await inEditor(), Buffer.from(typed));
@@ -253,6 +313,114 @@ async function main() {
     await page.keyboard.press("Backspace"); await page.keyboard.press("Backspace");
     await waitForPane(native(Buffer.from(typed)).output);
     count("typing checks");
+  },
+
+  async pasted({page, inEditor, waitForPane, clear, hand, clipboard, compose, count}) {
+    const INPUT = [  // how, what, the bytes it must give
+      ["type", "č", "c48d"], ["type", "ą", "c485"], ["type", "Ā", "c480"], ["type", "ǎ", "c78e"],
+      ["type", "é", "c3a9"], ["type", "😀", "f09f9880"],
+      ["type", "∅", "e28885"],  // the NUL mark is a character like any other
+      ["press", "Tab", "09"], ["press", "Enter", "0a"],
+      ["paste", "HAI\r\nBTW x\r\nKTHXBYE\r\n", "4841490d0a4254572078 0d0a4b544858425945 0d0a"],
+      ["paste", "a\rb\r", "610d620d"], ["paste", "\0", "00"], ["paste", "x\t\0\x7fč", "7809007fc48d"],
+      ["drop", "ǎ\r\n", "c78e0d0a"],
+      // An input method's composition, step by step, then the text it commits.
+      ["compose", ["´", "é"], "c3a9"], ["compose", ["n", "ni", "你"], "e4bda0"],
+    ];
+    // (Firefox's clipboard drops NUL characters: pasted text there has none.)
+    const can = ([how, what]) => how === "compose" ? !!compose : how !== "paste" || clipboard === "events" || !what.includes("\0");
+    for (const [how, what, hex] of INPUT.filter(can)) {
+      await clear();
+      if (how === "type") await page.keyboard.type(what);
+      else if (how === "press") await page.keyboard.press(what);
+      else if (how === "compose") await compose(what);
+      else await hand(how, what);
+      const want = Buffer.from(hex.replace(/ /g, ""), "hex");
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
+        .catch(() => {});
+      assert.deepEqual((await inEditor()).toString("hex"), want.toString("hex"), `${how} ${JSON.stringify(what)}`);
+      await waitForPane(native(want).output);
+      count("typed, pasted and dropped strings kept as their bytes");
+    }
+  },
+
+  // A link: its address, which opens the program in the editor, `every`.
+  async link({browser, page, inputOf, openPage, count}) {
+    // A link: the same bytes, every byte value, in a browser that keeps nothing.
+    await page.click("#link");
+    await page.waitForFunction(() => /^#(name=[^&]*&)?program=/.test(location.hash));
+    const address = await page.evaluate(() => location.href);
+    assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
+    const keepsNothing = await browser.createBrowserContext();
+    const linked = await openPage(address, keepsNothing);
+    assert.ok((await inputOf(linked)).equals(every), "the link's bytes");
+    await keepsNothing.close();
+    count("link checks");
+    return address;
+  },
+};
+
+// How many checks of each kind passed, and a line for each kind.
+function counter() {
+  const counts = {};
+  return {count: (what, n = 1) => { counts[what] = (counts[what] || 0) + n; },
+          print: () => { for (const [what, n] of Object.entries(counts)) console.log(`${what}: ${n}`); }};
+}
+
+// The page opened from its file, with the errors that it throws and the
+// requests that it makes to other hosts.
+async function openSite(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 980});
+  const foreign = [];
+  page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) foreign.push(r.url()); });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
+  await page.waitForSelector("body[data-scanned]");
+  return {page, foreign, errors};
+}
+
+// The main checks alone, in `browser`, pasting by `clipboard` (as
+// pageHelpers); and where the browser tells of a page's errors and its
+// requests (`listens`), none.
+async function mainOnly(browser, clipboard, listens) {
+  const {count, print} = counter();
+  try {
+    const {page, foreign, errors} = await openSite(browser);
+    const t = {...pageHelpers(browser, page, clipboard), count, compose: null};
+    await mainChecks.narration(t);
+    await mainChecks.explained(t);
+    await mainChecks.typing(t);
+    await mainChecks.pasted(t);
+    await t.load(every);
+    await mainChecks.link(t);
+    if (listens) {
+      assert.deepEqual(errors, [], "errors on the page");
+      assert.deepEqual(foreign, [], "requests to other hosts, from file://");
+    }
+  } finally {
+    await browser.close();
+  }
+  print();
+}
+
+// Chromium: the main checks and the others, some of which need its own
+// protocol (CDP): an input method's composition, downloads.
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: args.chromium, headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
+  });
+  const {count, print} = counter();
+  try {
+    // ---- From a file ----
+    const {page, foreign, errors} = await openSite(browser);
+    const t = {...pageHelpers(browser, page), count, compose: null};
+    const {inputOf, scan, waitForPane, inEditor, ready, load, clear, hand, openPage} = t;
+    await mainChecks.narration(t);
+    await mainChecks.explained(t);
+    await mainChecks.typing(t);
 
     // ---- Pointing at a token names its rule and why it won ----
     const tokenBox = async (n) => (await page.$(`#drop [data-t="${n}"]`)).boundingBox();
@@ -262,7 +430,7 @@ async function main() {
       .catch(async () => assert.fail(`the token panel says ${JSON.stringify(await said())}, not ${JSON.stringify(parts)}`));
     let box = await tokenBox(0);  // HAIKU
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("Rule 35, the word rule", "HAIKU", "rule 4 HAI: 3 bytes", "the longest match wins");
+    await waitForSaid("Rule 35, the word rule", "HAIKU", 'rule 4 "HAI": 3 bytes', "the longest match wins");
     assert.equal(await page.$eval('#narration [data-t="0"]', (el) => el.classList.contains("on")), true);
     count("pointing checks");
     box = await tokenBox(2);      // HAI
@@ -280,12 +448,6 @@ async function main() {
     // ---- What the page says of a match, and the rule table beside it ----
     // The program in the editor, the cursor on byte `offset`: the panel's
     // list of matching rules, the rule table's marks and the panel's text.
-    const ready = () => page.evaluate(() => document.body.dataset.scanned);
-    const load = async (bytes) => {
-      const before = await ready();
-      await page.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...bytes]);
-      await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: 10000}, before);
-    };
     const panel = () => page.evaluate(() => {
       const info = document.getElementById("token");
       return {
@@ -322,9 +484,10 @@ async function main() {
       ["exit", 2, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
        ["rule 34 stands before rule 35", "the scan ends here"]],
       ["HAI exit more", 7, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
-       ["bytes 4 to 7", "the 5 bytes after it are never read"]],
+       ["bytes 4 to 7", "the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) " +
+        "and never reads the other 4"]],
       ["exit5", 0, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
-       ["the 1 byte after it is never read"]],
+       ["the 1 byte after it gets no token: the scanner looked at it only to decide (5)"]],
       ["IM IN YR x", 0, [[20, 8], [35, 2], [37, 1]], ["20 won wins, 8 bytes", "35 matched 2 bytes", "37 matched 1 byte"],
        ["Rule 20, the phrase IM IN YR (keyword phrase): IM IN YR, bytes 0 to 7"]],
       ["OBTW a\0b TLDR\nTLDR\n", 0, [[3, 14], [35, 4], [37, 1]], ["3 won wins, 14 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
@@ -380,9 +543,10 @@ async function main() {
     }
 
     // ---- The rule table: its rules, counts, and choosing a rule ----
-    // The 37 rules in rank order, the phrases as the README's table has them.
-    assert.deepEqual(await page.$$eval("#rules tr[data-rank] code", (els) => els.map((e) => e.textContent)),
-      ["[ \\t]", "BTW … line feed", "OBTW … TLDR and a line break", ...phrases.keys(), "exit", "[a-zA-Z]+", "[0-9]+", "any byte"],
+    // The 37 rules in rank order, the phrases as the phrase table has them.
+    assert.deepEqual(await page.$$eval("#rules tr[data-rank] button code", (els) => els.map((e) => e.textContent)),
+      ["[ \\t]", '"BTW"[^\\r\\n]*\\r?\\n', "{block_comment}", ...[...phrases.keys()].map((p) => `"${p}"`), '"exit"',
+       "[a-zA-Z]+", "[0-9]+", ".|\\n"],
       "the rule table's patterns");
     count("rule table checks");
     const counted = async (name) => {
@@ -428,7 +592,7 @@ async function main() {
       await stepped("Tab", matches[0][0], matches[0][2]);  // the focus moves on; the step is shown
       for (const [start, , rank] of matches.slice(1)) await stepped("F8", start, rank);
       const end = await panel();
-      assert.ok(end.text.includes(`Match ${matches.length} of the scan`), `${name}: the number of the last match`);
+      assert.ok(end.text.includes(`Match ${matches.length} of ${matches.length}`), `${name}: the number of the last match`);
       assert.ok(end.text.includes("The scan is over"), `${name}: the end of the scan`);
       assert.equal(await page.$$eval("#narration .cm-unwritten", (els) => els.length), 0, `${name}: all of the narration written`);
       count("examples stepped through");
@@ -447,62 +611,21 @@ async function main() {
     await page.waitForFunction(() => document.getElementById("token").querySelector(".step"), {timeout: 10000});
     const step = await panel();
     assert.equal(step.start, 4, "from the cursor: the match that holds it");
-    assert.ok(step.text.includes("A match of the scan, at byte 4 (line 2, column 1)"), step.text);
+    assert.ok(step.text.includes("Match 3 of 8, at byte 4 (line 2, column 1)"), step.text);
     assert.ok(step.text.includes("read on to the end of the input (15 bytes from here)"), step.text);
     assert.equal(await page.$$eval("#drop .cm-read", (els) => els.map((e) => e.textContent).join("")), "OBTW x\nKTHXBYE\n".replace(/\n/g, ""),
       "the bytes read, marked in the program");
     count("steps from the cursor");
 
     // ---- Every byte kept: typed, pasted and dropped text is its UTF-8 ----
-    const editorContent = "#drop .cm-content";
-    const clear = async () => {
-      await page.focus(editorContent);
-      await page.keyboard.down("Control"); await page.keyboard.press("a"); await page.keyboard.up("Control");
-      await page.keyboard.press("Backspace");
-      await page.waitForFunction(() => window.lolex.input().length === 0);
-    };
-    // Text handed to the editor as a paste or a drop from elsewhere.
-    const hand = (how, text) => page.evaluate((how, text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      const content = document.querySelector("#drop .cm-content");
-      if (how === "paste") {
-        content.dispatchEvent(new ClipboardEvent("paste", {clipboardData: data, bubbles: true, cancelable: true}));
-      } else {
-        const box = content.getBoundingClientRect();
-        content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
-                                                     clientX: box.left + 4, clientY: box.top + 4}));
-      }
-    }, how, text);
-    const INPUT = [  // how, what, the bytes it must give
-      ["type", "č", "c48d"], ["type", "ą", "c485"], ["type", "Ā", "c480"], ["type", "ǎ", "c78e"],
-      ["type", "é", "c3a9"], ["type", "😀", "f09f9880"],
-      ["type", "∅", "e28885"],  // the NUL mark is a character like any other
-      ["press", "Tab", "09"], ["press", "Enter", "0a"],
-      ["paste", "HAI\r\nBTW x\r\nKTHXBYE\r\n", "4841490d0a4254572078 0d0a4b544858425945 0d0a"],
-      ["paste", "a\rb\r", "610d620d"], ["paste", "\0", "00"], ["paste", "x\t\0\x7fč", "7809007fc48d"],
-      ["drop", "ǎ\r\n", "c78e0d0a"],
-      // An input method's composition, step by step, then the text it commits.
-      ["compose", ["´", "é"], "c3a9"], ["compose", ["n", "ni", "你"], "e4bda0"],
-    ];
+    // An input method's composition, step by step, then the text it commits.
     const ime = await page.createCDPSession();
     const compose = async (steps) => {
       for (const text of steps) await ime.send("Input.imeSetComposition", {text, selectionStart: 1, selectionEnd: 1});
       await ime.send("Input.insertText", {text: steps[steps.length - 1]});
     };
-    for (const [how, what, hex] of INPUT) {
-      await clear();
-      if (how === "type") await page.keyboard.type(what);
-      else if (how === "press") await page.keyboard.press(what);
-      else if (how === "compose") await compose(what);
-      else await hand(how, what);
-      const want = Buffer.from(hex.replace(/ /g, ""), "hex");
-      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
-        .catch(() => {});
-      assert.deepEqual((await inEditor()).toString("hex"), want.toString("hex"), `${how} ${JSON.stringify(what)}`);
-      await waitForPane(native(want).output);
-      count("typed, pasted and dropped strings kept as their bytes");
-    }
+    t.compose = compose;
+    await mainChecks.pasted(t);
     // The editor's own commands keep bytes: a line copied down (Shift-Alt-ArrowDown).
     await clear();
     await page.keyboard.type("é");
@@ -579,7 +702,6 @@ async function main() {
     count("copy checks");
 
     // ---- A file opened keeps its bytes ----
-    const every = Buffer.concat([Buffer.from("HAI\r\n\tBTW all bytes\n"), Buffer.from([...Array(256).keys()])]);
     const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-web-")), "every-byte.lol");
     fs.writeFileSync(file, every);
     await (await page.$("#open")).uploadFile(file);
@@ -612,6 +734,39 @@ async function main() {
       for (const k of chord) await page.keyboard.down(k);
       for (const k of chord.reverse()) await page.keyboard.up(k);
     };
+    // The programs kept in page p's browser, the last changed first: each
+    // one's entry and the SHA-256 of its bytes.
+    const keptPrograms = (p) => p.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open("lolex");
+      open.onupgradeneeded = () => open.transaction.abort();  // none yet: none made here
+      open.onerror = () => resolve([]);
+      open.onsuccess = () => {
+        const db = open.result, tx = db.transaction(["programs", "bytes"]);
+        const metas = tx.objectStore("programs").getAll(), bytes = tx.objectStore("bytes").getAll();
+        const ids = tx.objectStore("bytes").getAllKeys();
+        tx.onerror = () => reject(tx.error);
+        tx.oncomplete = async () => {
+          db.close();
+          const byId = new Map(ids.result.map((id, i) => [id, bytes.result[i]]));
+          const hex = async (b) => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", b)),
+                                              (x) => x.toString(16).padStart(2, "0")).join("");
+          const all = await Promise.all(metas.result.map(async (m) => ({...m, hash: await hex(byId.get(m.id))})));
+          resolve(all.sort((a, b) => b.changed - a.changed));
+        };
+      };
+    }));
+    const sha = (bytes) => require("node:crypto").createHash("sha256").update(bytes).digest("hex");
+    // Once page p's browser keeps `bytes` as the program last changed: what it keeps.
+    const keptAs = async (p, bytes) => {
+      let kept = [];
+      await p.waitForFunction(() => document.body.dataset.kept, {timeout: 60000, polling: 50});
+      for (const deadline = Date.now() + 60000; Date.now() < deadline;) {
+        kept = await keptPrograms(p);
+        if (kept.length && kept[0].hash === sha(bytes)) return kept;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.fail(`the program last kept is not the one in the editor: ${JSON.stringify(kept.slice(0, 3))}`);
+    };
     const waitForInput = (bytes, what) => page.waitForFunction((hex) =>
       Array.from(window.lolex.input(), (b) => b.toString(16).padStart(2, "0")).join("") === hex,
       {timeout: 5000}, bytes.toString("hex")).catch(async () =>
@@ -637,10 +792,13 @@ async function main() {
 
     const mine = Buffer.from("HAI\r\nBTW mine\r\n");
     await setFile(mine, "mine.lol");
-    // Picking an example (ArrowDown on the list is enough): one undo brings
-    // the program back, redo the example.
+    await keptAs(page, mine);
+    // Picking an example (ArrowDown, then Enter on the list) puts in a program
+    // of its own: an undo brings no other program's text into it, and the
+    // program before stays kept as it was.
     await page.focus("#example");
     await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
     const pickedName = await page.$eval("#example", (el) => el.value);
     const example = examples.find((e) => e.name === pickedName);
     assert.ok(example, `ArrowDown picked ${pickedName}`);
@@ -650,21 +808,22 @@ async function main() {
     assert.equal(await said(), "Point at a token of the program or of the narration.", "the panel after an example");
     await page.focus(editorContent);
     await keys("Control", "z");
-    await waitForInput(mine, "undo after picking an example");
-    assert.equal(await page.$eval("#example", (el) => el.value), "", "the list names no example after the undo");
-    await keys("Control", "y");
-    await waitForInput(example.input, "redo");
-    await keys("Control", "z");
-    await waitForInput(mine, "undo again");
+    await page.keyboard.type("x");
+    await waitForInput(Buffer.concat([Buffer.from("x"), example.input]), "undo after picking an example, then x");
+    await keptAs(page, Buffer.concat([Buffer.from("x"), example.input]));
+    assert.ok((await keptPrograms(page)).some((k) => k.hash === sha(mine) && k.name === "mine.lol"),
+              "the program before an example, still kept");
     count("undo checks");
     // Opening a file, the same.
     await setFile(every, "every-byte-again.lol");
     await page.focus(editorContent);
     await keys("Control", "z");
-    await waitForInput(mine, "undo after opening a file");
+    await page.keyboard.type("y");
+    await waitForInput(Buffer.concat([Buffer.from("y"), every]), "undo after opening a file, then y");
     count("undo checks");
     // Typing, step by step (a pause starts a new step).
-    await page.keyboard.press("End");
+    await setFile(mine, "mine-again.lol");
+    await page.focus(editorContent);
     await keys("Control", "End");
     const pause = () => new Promise((resolve) => setTimeout(resolve, 700));
     for (const part of ["caf", "é", "X"]) { await page.keyboard.type(part); await pause(); }
@@ -677,46 +836,33 @@ async function main() {
 
     // A reload brings back the program as it was edited.
     await setFile(every, "every-byte-kept.lol");
+    await keptAs(page, every);
     await page.reload();
     await page.waitForSelector("body[data-scanned]");
     await waitForInput(every, "after a reload");
     await waitForPane(native(every).output);
     count("reload checks");
 
-    // A link: the same bytes, every byte value, in a browser that keeps nothing.
-    await page.click("#link");
-    await page.waitForFunction(() => location.hash.startsWith("#program="));
-    const address = page.url();
-    assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
-    // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
-    const openPage = async (url, where = browser) => {
-      const p = await where.newPage();
-      await p.goto(url);
-      await p.waitForSelector("body[data-scanned]");
-      return p;
-    };
-    const keepsNothing = await browser.createBrowserContext();
-    const linked = await openPage(address, keepsNothing);
-    assert.ok((await inputOf(linked)).equals(every), "the link's bytes");
-    await keepsNothing.close();
-    count("link checks");
-    // Opened where a program is kept, the same bytes, and one undo brings the kept one back.
+    const address = await mainChecks.link(t);
+    // Opened where a program is kept: the same bytes, as a program of its
+    // own, named by the file the link was made from; the one kept stays.
     await setFile(mine, "mine-kept.lol");
-    await page.waitForFunction((text) => localStorage.getItem("lolex.program") === text, {}, mine.toString("latin1"));
+    await keptAs(page, mine);
     const keeps = await openPage(address);
-    const keptInput = () => inputOf(keeps);
-    assert.ok((await keptInput()).equals(every), "the link's bytes, where a program is kept");
-    await keeps.focus(editorContent);
-    await keeps.keyboard.down("Control"); await keeps.keyboard.press("z"); await keeps.keyboard.up("Control");
-    await keeps.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, mine.length).catch(() => {});
-    assert.ok((await keptInput()).equals(mine), "undo after opening a link: the program kept");
+    assert.ok((await inputOf(keeps)).equals(every), "the link's bytes, where a program is kept");
+    const keptNow = await keptAs(keeps, every);
+    assert.equal(keptNow[0].name, "every-byte-kept.lol", "the link's program, named by the file it was made of");
+    assert.equal(keptNow[0].source, "link");
+    assert.ok(keptNow.some((k) => k.name === "mine-kept.lol" && k.hash === sha(mine)), "the program kept before the link");
     await keeps.close();
     count("link checks");
-    // A link cut short: the page says so, and the program kept stays.
+    // A link cut short: the page says so, and shows the program last changed.
     const cut = await openPage(address.slice(0, address.length - 40));
-    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 5000})
+    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 60000})
       .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#messages", (e) => e.textContent))}`));
-    assert.ok((await inputOf(cut)).equals(mine), "a link cut short: the program kept");
+    assert.ok((await inputOf(cut)).equals(every), "a link cut short: the program last changed");
+    assert.ok((await cut.$eval("#messages", (e) => e.textContent)).includes("the editor shows your program 'every-byte-kept.lol' instead"),
+              "a link cut short: the program the editor shows instead");
     await cut.close();
     count("link checks");
 
@@ -740,10 +886,12 @@ async function main() {
       .catch(async () => assert.fail(`the cursor is at ${await page.evaluate(() => window.lolex.caret())}`));
     assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "the editor has the focus");
     count("pointing checks");
-    // Escape, then Tab, leaves the editor (for the narration).
+    // Escape, then Tab, leaves the editor (for the narration's button, then the narration).
     await page.keyboard.press("Escape");
     await page.keyboard.press("Tab");
-    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab: the narration");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "save-narration", "Escape, Tab: the narration's button");
+    await page.keyboard.press("Tab");
+    assert.ok(await page.evaluate(() => document.activeElement.closest("#narration") !== null), "Escape, Tab, Tab: the narration");
     assert.ok((await inEditor()).equals(known), "Escape, Tab: no tab typed");
     count("keyboard checks");
     // In the narration, the cursor onto a report points at it; Enter goes to its token.
@@ -912,7 +1060,7 @@ async function main() {
     // ---- Further checks: one file a subject in test/, each a function of
     // the page and the helpers above, run in the order of their names ----
     const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
-                     errors, inputOf, scan, waitForPane, inEditor, tokenBox, said, waitForSaid, ready, load,
+                     errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
                      reportBox, pointAtReport, inView};
     const checks = path.join(__dirname, "test");
@@ -921,7 +1069,8 @@ async function main() {
       await page.setViewport({width: 1400, height: 980});
     }
 
-    // ---- The screenshot: an example stepped through to IM IN YR ----
+    // ---- The screenshot: an example stepped through to IM IN YR, no message left ----
+    await page.$$eval("#messages .dismiss", (buttons) => buttons.forEach((b) => b.click()));
     await page.select("#example", "loop.lol");
     await waitForPane(native(examples.find((e) => e.name === "loop.lol").input).output);
     await page.mouse.move(5, 5);
@@ -965,7 +1114,22 @@ async function main() {
   } finally {
     await browser.close();
   }
-  for (const [what, n] of Object.entries(counts)) console.log(`${what}: ${n}`);
+  print();
 }
 
-main().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });
+// Firefox is driven over WebDriver BiDi, in a profile of its own that
+// puppeteer makes and removes; WebKitGTK's MiniBrowser over classic
+// WebDriver (webdriver_page.js).
+async function inEngine() {
+  if (args.firefox) {
+    return mainOnly(await puppeteer.launch({browser: "firefox", executablePath: args.firefox, headless: true}),
+                    "keys", true);
+  }
+  if (args.webkit) {
+    const webdriver = require("./webdriver_page.js");
+    return mainOnly(await webdriver.launch({driver: args.webkit, browser: args.minibrowser}), "events", false);
+  }
+  return main();
+}
+
+inEngine().catch((e) => { console.error(e.stack || String(e)); process.exit(1); });

@@ -7,7 +7,7 @@
 import {EditorState, Compartment, Transaction, Annotation, StateField, StateEffect, RangeSetBuilder, Prec}
   from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
-import {history, historyKeymap, defaultKeymap, isolateHistory, insertNewline, deleteCharBackwardStrict}
+import {history, historyKeymap, defaultKeymap, insertNewline, deleteCharBackwardStrict}
   from "@codemirror/commands";
 import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
 
@@ -203,21 +203,38 @@ const copyBytes = EditorView.clipboardOutputFilter.of((chars) => {
 // browser shows it, and its text becomes bytes when it ends (below).
 const again = (tr) => ["input.paste", "input.drop", "move.drop"].some((event) => tr.isUserEvent(event));
 const fromOutside = (tr) => tr.isUserEvent("input.type") || again(tr);
+// Firefox types a character beyond U+FFFF from a key (an emoji) as two
+// insertions, one for each half of its UTF-16 pair: the first half waits,
+// out of the text, for the second, typed where the first would have ended.
+let waitingHalf = null;  // {at, half}
 const inputAsBytes = EditorState.transactionFilter.of((tr) => {
-  if (!tr.docChanged || !fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
-  const copied = again(tr);
-  let changed = false;
+  if (!tr.docChanged) return tr;
+  const half = waitingHalf;
+  waitingHalf = null;
+  if (!fromOutside(tr) || tr.isUserEvent("input.type.compose")) return tr;
+  const copied = again(tr), typing = tr.isUserEvent("input.type");
+  let changed = false, changes = 0;
+  tr.changes.iterChanges(() => changes++);
   const specs = [];
   tr.changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
-    const text = inserted.toString();
+    let text = inserted.toString();
+    if (typing && changes === 1) {
+      if (half && fromA === half.at && toA === fromA && /^[\udc00-\udfff]/.test(text)) text = half.half + text;
+      if (/[\ud800-\udbff]$/.test(text)) {
+        const first = text.slice(-1);
+        text = text.slice(0, -1);
+        waitingHalf = {at: fromA + typedText(text).length, half: first};
+        changed = true;
+      }
+    }
     const chars = copied && text === lastCopy.text ? lastCopy.chars : typedText(text);
     if (chars !== text) changed = true;
     specs.push({from: fromA, to: toA, insert: chars});
   });
   if (!changed) return tr;
-  const changes = tr.startState.changes(specs);
+  const bytes = tr.startState.changes(specs);
   return {
-    changes, selection: tr.startState.selection.map(changes, 1), scrollIntoView: tr.scrollIntoView,
+    changes: bytes, selection: tr.startState.selection.map(bytes, 1), scrollIntoView: tr.scrollIntoView,
     userEvent: tr.annotation(Transaction.userEvent),
   };
 });
@@ -278,14 +295,17 @@ const typeTab = (view) => {
 // The program's bytes.
 export function programBytes(state) { return bytesOfText(state.doc.sliceString(0)); }
 
-// Puts `bytes` in as the whole program, as one step of the history (not
-// undoable: the program that the page opens with).
-export function replaceProgram(view, bytes, {undoable = true} = {}) {
+// Puts `bytes` in as the whole program, a program of its own: the undo
+// history starts again with it (an undo never brings another program's
+// text into this one).
+const historyPlace = new Compartment();
+export function replaceProgram(view, bytes) {
   view.dispatch({
     changes: {from: 0, to: view.state.doc.length, insert: textOfBytes(bytes)},
     selection: {anchor: 0}, scrollIntoView: true, userEvent: "load",
-    annotations: undoable ? isolateHistory.of("full") : Transaction.addToHistory.of(false),
+    effects: historyPlace.reconfigure([]),
   });
+  view.dispatch({effects: historyPlace.reconfigure(history())});
 }
 
 // What both panes are made of: one character per byte on lines ended by a
@@ -300,7 +320,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
     state: EditorState.create({
       doc: textOfBytes(bytes),
       extensions: [
-        ...paneBase, history(), inputAsBytes, compositions,
+        ...paneBase, historyPlace.of(history()), inputAsBytes, compositions,
         lineNumbers(),
         keymap.of([{key: "Tab", run: typeTab}, {key: "Enter", run: insertNewline, shift: insertNewline},
                    {key: "Backspace", run: deleteCharBackwardStrict, shift: deleteCharBackwardStrict},

@@ -12,8 +12,8 @@
 //     from a plain flex build on purpose, and which bytes were read.
 //   shown(bytes, from, to) -> HTML: a snippet of bytes, with the page's marks.
 //   bytes(n) -> "1 byte", "2 bytes".
-//   failed(answer) -> the rules that tried and failed at the match, which
-//     the explanation tells of: [{rank, length matched before failing}].
+//   failed(answer, input) -> the rules that tried and failed at the match,
+//     which the explanation tells of: [{rank, length matched before failing}].
 import {isMarked, markOf} from "./bytes.js";
 import {ruleOf, EXIT, LAST, FIRST_PHRASE} from "./table.js";
 
@@ -65,17 +65,42 @@ function found(input, i) {
 
 // The rules that match nothing here and tried: a comment always, a phrase
 // where it got as far as the winner (a phrase whose first letter alone
-// matched is no lesson).
-export function failed(answer) {
+// matched is no lesson), and a phrase of one word only where a space cut
+// it short (`OMG WTF`): a word that merely begins like a phrase, as `IT`
+// does `ITZ`, is no lesson either.
+export function failed(answer, input) {
   const matched = new Set(answer.candidates.map((c) => c.rank));
-  return answer.tried.filter((t) => !matched.has(t.rank) && (t.rank <= 3 || t.length >= answer.length));
+  const lesson = (t) => {
+    if (t.rank <= 3) return true;
+    const phrase = ruleOf(t.rank).phrase;
+    return t.length >= answer.length && (phrase.includes(" ") || phrase.endsWith("?") ||
+                                          input[answer.start + t.length] === 0x20);
+  };
+  return answer.tried.filter((t) => !matched.has(t.rank) && lesson(t));
+}
+
+// Where a block comment that never closes has its TLDRs, each without the
+// line break that would end it: what follows the first and the last.
+function unclosing(input, from) {
+  const at = [];
+  for (let i = input.indexOf(0x54, from); i >= 0; i = input.indexOf(0x54, i + 1)) {
+    if (input[i + 1] === 0x4c && input[i + 2] === 0x44 && input[i + 3] === 0x52) at.push(i);
+  }
+  return at;
+}
+function afterTldr(input, i) {
+  const next = i + 4;
+  if (next >= input.length) return "the input ends after it";
+  if (input[next] === 0x0d) return next + 1 >= input.length ? "a carriage return and then the end of the input"
+    : "a carriage return with no line feed after it";
+  return `${found(input, next)} follows it`;
 }
 
 // Where a rule tried and failed.
 function failures(answer, input) {
   const {start} = answer;
   const lines = [];
-  for (const t of failed(answer)) {
+  for (const t of failed(answer, input)) {
     const end = start + t.length;
     if (t.rank === 2) {
       const cause = end >= input.length
@@ -83,8 +108,16 @@ function failures(answer, input) {
         : `a carriage return at byte ${end - 1} has no line feed after it`;
       lines.push(`${label(2)}, tried: it read ${shown(input, start, end)} and then ${cause}, so it matches nothing here.`);
     } else if (t.rank === 3) {
-      lines.push(`${label(3)}, tried: no <code>TLDR</code> and line break follows this <code>OBTW</code> anywhere, ` +
-        `which it knew only after reading all ${bytes(input.length - start)} to the end of the input; it matches nothing here.`);
+      const tldrs = unclosing(input, start + 4), tldr = "<code>TLDR</code>";
+      const last = tldrs[tldrs.length - 1];
+      const why = tldrs.length === 0 ? `no ${tldr} follows this <code>OBTW</code> anywhere`
+        : (tldrs.length === 1 ? `the one ${tldr} after this <code>OBTW</code>, at byte ${last}, has no line break ` +
+            `after it (${afterTldr(input, last)})`
+          : `none of the ${tldrs.length} ${tldr}s after this <code>OBTW</code> has a line break after it (the ` +
+            `last, at byte ${last}: ${afterTldr(input, last)})`) +
+          `, and a block comment ends only at a ${tldr} and a line break`;
+      lines.push(`${label(3)}, tried: it read all ${bytes(input.length - start)} to the end of the input, and ` +
+        `${why}, so it matches nothing here.`);
     } else if (t.rank >= FIRST_PHRASE) {
       const phrase = ruleOf(t.rank).phrase;
       const wanted = phrase[t.length] === " " ? "a space" : `<code>${escapeHtml(phrase[t.length])}</code>`;
@@ -129,31 +162,54 @@ function differences(answer, input) {
   return lines;
 }
 
+// Whether a rule could still have gone on at the end of the input: a run of
+// letters or digits that reaches it, or a rule that tried and got there
+// (its text needed more).
+function goesOn(answer, input) {
+  const rest = input.length - answer.start;
+  return answer.candidates.some((c) => (c.rank === 35 || c.rank === 36) && c.length === rest) ||
+    answer.tried.some((t) => t.length === rest);
+}
+
 // The bytes that the scanner read to decide.
 function reading(answer, input) {
   const {start, length, read} = answer;
   const rest = input.length - start;
-  if (read > rest)
+  if (read > rest && goesOn(answer, input))
     return `To decide, the scanner read on to the end of the input (${bytes(rest)} from here): ` +
       `until then a rule could still have gone on.`;
+  if (read > rest)
+    return `To decide, the scanner read ${bytes(rest)} from here, ${shown(input, start, input.length)}, ` +
+      `up to the end of the input: after byte ${input.length - 1}, no rule could go on.`;
   const last = start + read - 1;
   return `To decide, the scanner read ${bytes(read)} from here, ${shown(input, start, start + read)}` +
     (read > length ? `: at ${found(input, last)}, byte ${last}, no rule could go on.` : ".");
 }
 
+// What becomes of the bytes after `exit`: none gets a token; the scanner
+// looked at the first of them only to decide, and never reads the others.
+function afterExit(answer, input) {
+  const after = input.length - answer.start - 4;
+  if (after <= 0) return "";
+  const looked = Math.min(answer.read, input.length - answer.start) - 4;
+  const never = after - looked;
+  return `, and the ${bytes(after)} after it ${after === 1 ? "gets" : "get"} no token: ` +
+    (looked > 0 ? `the scanner looked at ${after === 1 ? "it" : looked === 1 ? "the first" : `the first ${looked}`} only to decide ` +
+      `(${found(input, answer.start + 4)})` + (never > 0 ? ` and never reads the other ${never}` : "")
+     : `the scanner never reads ${after === 1 ? "it" : "them"}`);
+}
+
 export function describe(answer, {input, output, report}) {
   const {start, length, rank, candidates} = answer;
   const rule = ruleOf(rank);
-  const unread = input.length - start - 4;
-  const what = rank === EXIT
-    ? `prints nothing: the scan ends here` +
-      (unread > 0 ? `, and the ${bytes(unread)} after it ${unread === 1 ? "is" : "are"} never read` : "")
+  const what = rank === EXIT ? `prints nothing: the scan ends here${afterExit(answer, input)}`
     : report && report.length ? `prints ${shown(output, report.start, report.start + report.length)}` : "prints nothing";
   const html = [];
   // The rule's name, its pattern where the name does not already say it (a
   // phrase's name is its text, as is exit's), and the kind of token that it
   // makes (the legend's name for the token's colour).
-  const own = rule.name.includes(rule.pattern) ? "" : ` ${pattern(rank)}`;
+  const literal = /^"([^"\\]*)"$/.exec(rule.pattern);
+  const own = literal && rule.name.includes(literal[1]) ? "" : ` ${pattern(rank)}`;
   html.push(`<p><span class="rule">Rule ${rank}, ${escapeHtml(rule.name)}</span>${own} (${rule.kind}): ` +
     `${shown(input, start, start + length)}, ${at(start, length)}; it ${what}.</p>`);
   html.push(`<p>Every rule that matches at byte ${start}:</p><ul class="candidates">` +

@@ -6,14 +6,18 @@ import {EditorView} from "@codemirror/view";
 import {fromHex} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
-import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart} from "./scanner.js";
+import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
-import {savedProgram, saveProgram, linkFragment, programOfFragment, DamagedLink} from "./storage.js";
+import {createPrograms} from "./programs.js";
 import {describe, bytes} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
 import {EXIT} from "./table.js";
 import {say, unsay} from "./messages.js";
+import {createAutomatonPane} from "./automaton.js";
+import {createCompare, compareMarks} from "./compare.js";
+import {textSizeControl} from "./text-size.js";
+import {keyboardWays} from "./focus.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -24,7 +28,6 @@ const sizeNote = $("size");
 let version = 0;      // of the editor's text; a scan of an older one is not shown
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
-let fromLink = false; // the address's fragment holds the program, unchanged since
 let link = null;      // the panes' linking (link.js), once both panes are made
 
 const onChange = EditorView.updateListener.of((update) => {
@@ -33,8 +36,7 @@ const onChange = EditorView.updateListener.of((update) => {
     if (stepper) stepper.reset();
     sizeNote.textContent = `${update.state.doc.length} bytes`;
     rescan();
-    keepSoon();
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (!update.transactions.some((tr) => tr.isUserEvent("load"))) programs.edited(update.state.doc.length);
     // The list names an example while the editor holds it as it was put in.
     if (!update.transactions.some((tr) => tr.isUserEvent("load"))) examples.value = "";
   }
@@ -49,7 +51,7 @@ const editor = createEditor($("drop"), {
   extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
-  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, followCaret],
+  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, compareMarks, followCaret],
 });
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
@@ -59,7 +61,7 @@ window.lolex.narration = () => narrationBytes(narration).slice();
 window.lolex.caret = () => editor.state.selection.main.head;
 // For scripts: a program put in as a file opened is, and the editor's
 // cursor put on a byte.
-window.lolex.load = (bytes) => { replaceProgram(editor, bytes); examples.value = ""; };
+window.lolex.load = (bytes) => programs.openFile(bytes, "");
 window.lolex.moveCaret = (offset) => {
   editor.focus();
   editor.dispatch({selection: {anchor: offset}, scrollIntoView: true});
@@ -92,7 +94,8 @@ async function teach(offset, step = null) {
   if (!shown) return;
   const answer = step ? step.answer : await explain(shown.input, offset);
   if (mine !== teaching || shown !== scan) return;
-  rulesPane.show(answer);
+  rulesPane.show(answer, shown.input);
+  showAutomaton(shown, answer, step);
   delete info.dataset.start;
   if (!answer) {
     info.innerHTML = "<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>";
@@ -102,20 +105,45 @@ async function teach(offset, step = null) {
   let html = describe(answer, {input: shown.input, output: shown.output, report: reportOf(i)});
   if (step) {
     const line = editor.state.doc.lineAt(answer.start);
-    html = `<p class="step">${step.counted ? `Match ${step.number} of the scan` : "A match of the scan"}, at byte ` +
+    html = `<p class="step">Match ${step.number} of ${step.total}, at byte ` +
       `${answer.start} (line ${line.number}, column ${answer.start - line.from + 1}).</p>` + html;
     if (step.last)
       html += `<p class="step">The scan is over: ${answer.rank === EXIT ? "exit ended it" : "the input ends here"}, ` +
         `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
   }
   info.innerHTML = html;
+  info.append(automatonSays);  // what the automaton did, said after the rest
+  info.scrollTop = 0;
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
+}
+
+// The automaton's walk at the match shown (automaton.js); while stepping,
+// F7 moves through it one byte at a time, underlining the bytes read.
+const automatonSays = $("automaton-says");
+const automatonPane = createAutomatonPane({
+  section: $("automaton"), show: $("show-automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
+  says: automatonSays, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+  byteOn: $("byte-on"), byteBack: $("byte-back"),
+}, {
+  tables: automaton,
+  walk,
+  underline: (from, to) => markRange(editor, "cm-read", from, to),
+});
+// The textbook build's narration beside lolex's, when asked for
+// (compare.js); it runs apart, and lolex's panes never wait for it.
+const comparison = createCompare({
+  toggle: $("textbook"), pane: $("textbook-pane"), view: $("textbook-view"), says: $("textbook-says"), narration,
+}, {compare});
+function showAutomaton(shown, answer, step) {
+  if (answer) automatonPane.show(shown.input, answer, Boolean(step)); else automatonPane.clear();
 }
 
 const stepper = createStepper($("stepper"), {
   explain: (offset) => (scan ? explain(scan.input, offset) : Promise.resolve(null)),
   caret: () => editor.state.selection.main.head,
   length: () => (scan ? scan.input.length : 0),
+  fields: () => (scan ? scan.fields : new Int32Array(0)),
+  speed: () => Number($("speed").value),
   none: (offset) => teach(offset),
   show(step) {
     const stepping = step && scan;
@@ -155,7 +183,7 @@ async function rescan() {
   try {
     for (let shown = -1; shown !== version;) {
       const mine = version;
-      const input = programBytes(editor.state);
+      const input = programNow();
       let result = null;
       try {
         result = await scanFields(input);
@@ -180,6 +208,7 @@ async function rescan() {
         await nextTask();
         if (mine !== version) continue;
         rulesPane.count(scan);
+        comparison.update(scan);
         stepper.reset();
         link.caretMoved(editor);
         if (link.current < 0) info.textContent = pointAt;  // the token explained is gone
@@ -200,49 +229,37 @@ onRestart(() => {
   rescan();
 });
 
-// ---- Keeping the program ------------------------------------------------------
+// ---- The programs kept, links, examples, files ---------------------------------
 
-let keepTimer = 0;
-function keepSoon() {
-  clearTimeout(keepTimer);
-  keepTimer = setTimeout(keep, 400);
+// The editor's bytes, made once for each version of its text.
+let made = {version: -1, bytes: null};
+function programNow() {
+  if (made.version !== version) made = {version, bytes: programBytes(editor.state)};
+  return made.bytes;
 }
-function keep() {
-  clearTimeout(keepTimer);
-  if (saveProgram(programBytes(editor.state))) unsay("keep");
-  else say("keep", "This browser cannot keep a program this large: save it as a file.");
-}
-addEventListener("pagehide", keep);
 
-$("link").addEventListener("click", async () => {
-  const fragment = await linkFragment(programBytes(editor.state));
-  history.replaceState(null, "", fragment);
-  fromLink = true;  // an edit takes the link out of the address again
-  let copied = false;
-  try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
-  say("link", (copied ? "The link is copied, and is" : "The link is") +
-    ` in the address bar (${location.href.length} characters).`);
+// Writes `bytes` to a file named `name`, as a download.
+function download(bytes, name) {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+  a.download = name;
+  a.click();
+  URL.revokeObjectURL(a.href);
+}
+const save = () => download(programNow(), programs.fileName());
+
+const programs = createPrograms({
+  put(bytes, example) {
+    made = {version: version + 1, bytes};  // the text that this change makes: no need to read it back
+    replaceProgram(editor, bytes);
+    examples.value = example;
+  },
+  bytes: programNow,
+  examples: window.lolexExamples.map((e) => ({name: e.name, bytes: () => fromHex(e.hex)})),
+  dialog: $("programs"), opener: $("open-programs"), save,
 });
 
-async function fromFragment() {
-  let bytes;
-  try {
-    bytes = await programOfFragment(location.hash);
-  } catch (e) {
-    if (!(e instanceof DamagedLink)) throw e;
-    say("link", "This link's program cannot be read: the address was cut short or changed. " +
-      "The editor keeps the program it had.");
-    return false;
-  }
-  if (!bytes) return false;
-  replaceProgram(editor, bytes);
-  fromLink = true;
-  examples.value = "";
-  return true;
-}
-addEventListener("hashchange", fromFragment);
-
-// ---- Examples, files, saving --------------------------------------------------
+$("link").addEventListener("click", () => programs.makeLink());
 
 for (const example of window.lolexExamples) {
   const option = document.createElement("option");
@@ -250,17 +267,33 @@ for (const example of window.lolexExamples) {
   option.textContent = example.name;
   examples.append(option);
 }
-examples.addEventListener("change", () => {
+// An example is put in when one is chosen: with the pointer, or Enter on
+// the list. The keys that move over the names (the arrows, a name's first
+// letters) put nothing in, and the list names the program's example again
+// when it loses the focus.
+const MOVING = /^(Arrow(Up|Down|Left|Right)|Home|End|Page(Up|Down)|.)$/u;
+let moving = false;  // the list's value is being changed by a key
+let listed = "";     // what the list names while nothing else is chosen
+function putExample() {
   const example = window.lolexExamples.find((e) => e.name === examples.value);
-  if (example) { replaceProgram(editor, fromHex(example.hex)); saveAs = example.name; }
+  if (!example) return;
+  listed = example.name;
+  const bytes = fromHex(example.hex), now = programNow();
+  if (bytes.length === now.length && bytes.every((b, i) => b === now[i])) return;  // in already
+  programs.openExample(example.name);
+}
+examples.addEventListener("keydown", (event) => {
+  moving = !event.altKey && !event.ctrlKey && !event.metaKey && MOVING.test(event.key) && event.key !== " ";
+  if (event.key === "Enter") { event.preventDefault(); putExample(); }
 });
+examples.addEventListener("keyup", () => { moving = false; });
+examples.addEventListener("pointerdown", () => { moving = false; });
+examples.addEventListener("change", () => { if (!moving) putExample(); });
+examples.addEventListener("focus", () => { listed = examples.value; });
+examples.addEventListener("blur", () => { examples.value = listed; });
 
-let saveAs = "program.lol";  // the name of the file or example opened last
 async function openFile(file) {
-  if (!file) return;
-  replaceProgram(editor, new Uint8Array(await file.arrayBuffer()));
-  examples.value = "";
-  saveAs = file.name;
+  if (file) await programs.openFile(new Uint8Array(await file.arrayBuffer()), file.name);
 }
 $("open").addEventListener("change", (event) => openFile(event.target.files[0]));
 const drop = $("drop");
@@ -277,16 +310,23 @@ drop.addEventListener("drop", (event) => {
   event.stopPropagation();
   openFile(file);
 }, true);
-$("save").addEventListener("click", () => {
-  const a = document.createElement("a");
-  a.href = URL.createObjectURL(new Blob([programBytes(editor.state)], {type: "application/octet-stream"}));
-  a.download = saveAs;
-  a.click();
-  URL.revokeObjectURL(a.href);
-});
+$("save").addEventListener("click", save);
+// The narration's bytes as the pane shows them, which are lolex's output.
+$("save-narration").addEventListener("click", () =>
+  download(narrationBytes(narration), programs.fileName().replace(/\.lol$/i, "") + "-narration.txt"));
 
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
+});
+textSizeControl($("text-size"), () => { for (const view of [editor, narration]) view.requestMeasure(); });
+keyboardWays(editor, {hint: $("editor-hint"), explanation: info});
+
+// The explanation folded away and back, where it lies over the panes.
+const fold = $("fold");
+fold.addEventListener("click", () => {
+  const folded = $("explain").classList.toggle("folded");
+  fold.setAttribute("aria-expanded", String(!folded));
+  fold.textContent = folded ? "Show" : "Hide";
 });
 
 // The legend of the token colours.
@@ -298,13 +338,9 @@ for (const kind of KINDS) {
   legend.append(item);
 }
 
-// The program: a link's, else the one kept in this browser, else an example.
-// A link's comes after the kept one in the history: one undo brings that back.
+// The program: a link's, else the one this tab had, else the last changed,
+// else hello.lol.
 (async () => {
-  const kept = savedProgram();
-  examples.value = kept ? "" : "hello.lol";
-  const hello = () => fromHex(window.lolexExamples.find((e) => e.name === "hello.lol").hex);
-  replaceProgram(editor, kept || hello(), {undoable: false});
-  await fromFragment();
+  await programs.start();
   rescan();
 })();

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The rule table beside the program: the README's 37 rules in rank order,
-// with their patterns; the rule that won at the match shown is highlighted,
+// with their flex patterns as the teaching table writes them (a pattern
+// built of definitions shows them on demand); the rule that won at the match shown is highlighted,
 // the other rules that matched there are marked with their lengths, and
 // rules that tried and failed with how far they got; each rule shows how
 // many tokens of the program it made. Choosing a rule asks for its next
 // token after the editor's cursor.
 //
 // Interface:
-//   createRulesPane(parent, {onChoose(rank)}) -> {count(scan), show(answer)}
+//   createRulesPane(parent, {onChoose(rank)}) -> {count(scan), show(answer, input)}
 //     count(scan) counts the tokens of scan {input, fields} by rule;
-//     show(answer) marks lolex.explain's answer (or clears, for null): a
+//     show(answer, input) marks lolex.explain's answer at `input` (or
+//     clears, for null): a
 //     rule that matched shows its length, one that tried and failed (as the
 //     explanation tells) the number of bytes it matched before it failed.
 //   nextToken(scan, rank, after) -> the first match of rule
@@ -69,6 +71,15 @@ export function createRulesPane(parent, {onChoose}) {
       `Choose it for its next token after the cursor."><code></code></button></td><td class="here"></td>` +
       '<td class="count">0</td>';
     row.querySelector("code").textContent = rule.pattern;
+    if (rule.definitions.length) {
+      const defined = document.createElement("details");
+      defined.className = "definitions";
+      defined.innerHTML = "<summary>its definitions</summary><pre></pre>";
+      const width = Math.max(...rule.definitions.map(([name]) => name.length));
+      defined.querySelector("pre").textContent = rule.definitions
+        .map(([name, pattern]) => `${name.padEnd(width)}  ${pattern}`).join("\n");
+      row.querySelector("button").after(defined);
+    }
     row.querySelector("button").addEventListener("click", () => onChoose(rule.rank));
     body.append(row);
     rows.push(row);
@@ -90,10 +101,10 @@ export function createRulesPane(parent, {onChoose}) {
       }
       rows.forEach((row, k) => { row.querySelector(".count").textContent = String(counts[k + 1]); });
     },
-    show(answer) {
+    show(answer, input) {
       for (const row of rows) { row.dataset.state = ""; row.querySelector(".here").textContent = ""; }
       if (!answer) return;
-      for (const t of failed(answer)) {
+      for (const t of failed(answer, input)) {
         const row = rows[t.rank - 1];
         row.dataset.state = "tried";
         row.querySelector(".here").textContent = `fails at ${t.length}`;
@@ -103,7 +114,12 @@ export function createRulesPane(parent, {onChoose}) {
         row.dataset.state = c.rank === answer.rank ? "won" : "matched";
         row.querySelector(".here").textContent = (c.rank === answer.rank ? "wins, " : "") + bytes(c.length);
       }
-      rows[answer.rank - 1].scrollIntoView({block: "nearest"});
+      // The winner in view inside the pane (under its heading row), never
+      // by scrolling the page, where the panes stand one above the other.
+      const box = parent.getBoundingClientRect(), row = rows[answer.rank - 1].getBoundingClientRect();
+      const top = box.top + (parseFloat(getComputedStyle(parent).scrollPaddingTop) || 0);
+      if (row.top < top) parent.scrollTop -= top - row.top;
+      else if (row.bottom > box.top + parent.clientHeight) parent.scrollTop += row.bottom - box.top - parent.clientHeight;
     },
   };
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The README's rule table, the one that the page teaches: 37 rules in rank
-// order, with their patterns as the README writes them. The teaching
-// table's flex build (web/engine/rules.l) numbers them the same; the browser test
-// holds this list against the README.
+// order, with their flex patterns as the teaching table (web/engine/rules.l)
+// writes them, which numbers them the same: the build makes the module
+// rule-patterns from it. The browser test holds this list against the
+// README and rules.l.
+import {PATTERNS} from "rule-patterns";
 
 // The thirty keyword phrases, in the order of the README's phrase table.
 export const PHRASES = [
@@ -21,22 +23,22 @@ export const PHRASES = [
 ];
 export const FIRST_PHRASE = 4, EXIT = 34, LAST = 37;
 
-// Each rule: its rank, what the page calls it, its pattern, what it prints,
+// Each rule: its rank, what the page calls it, its pattern (and the
+// definitions, [name, pattern], that the pattern uses), what it prints,
 // and the page's rule (scanner.js's RULES) of the tokens it makes.
-export const TABLE = [
-  {rank: 1, name: "the blank rule", pattern: "[ \\t]", prints: "nothing", kind: "dropped blank"},
-  {rank: 2, name: "the line comment rule", pattern: "BTW … line feed", prints: "Single line comments and the comment",
-   kind: "line comment"},
-  {rank: 3, name: "the block comment rule", pattern: "OBTW … TLDR and a line break",
-   prints: "Multiple line comments and the comment", kind: "block comment"},
+const RULES = [
+  {rank: 1, name: "the blank rule", prints: "nothing", kind: "dropped blank"},
+  {rank: 2, name: "the line comment rule", prints: "Single line comments and the comment", kind: "line comment"},
+  {rank: 3, name: "the block comment rule", prints: "Multiple line comments and the comment", kind: "block comment"},
   ...PHRASES.map(([phrase, description], i) => ({
-    rank: FIRST_PHRASE + i, name: `the phrase ${phrase}`, pattern: phrase, prints: description,
-    kind: "keyword phrase", phrase})),
-  {rank: EXIT, name: "the exit rule", pattern: "exit", prints: "nothing; the scan ends", kind: "exit"},
-  {rank: 35, name: "the word rule", pattern: "[a-zA-Z]+", prints: "String Literals and the letters", kind: "word"},
-  {rank: 36, name: "the number rule", pattern: "[0-9]+", prints: "Number Literals and the digits", kind: "number"},
-  {rank: LAST, name: "the copied-byte rule", pattern: "any byte", prints: "the byte itself", kind: "copied byte"},
+    rank: FIRST_PHRASE + i, name: `the phrase ${phrase}`, prints: description, kind: "keyword phrase", phrase})),
+  {rank: EXIT, name: "the exit rule", prints: "nothing; the scan ends", kind: "exit"},
+  {rank: 35, name: "the word rule", prints: "String Literals and the letters", kind: "word"},
+  {rank: 36, name: "the number rule", prints: "Number Literals and the digits", kind: "number"},
+  {rank: LAST, name: "the copied-byte rule", prints: "the byte itself", kind: "copied byte"},
 ];
+export const TABLE = RULES.map((rule, i) => ({...rule, pattern: PATTERNS[i].pattern,
+                                              definitions: PATTERNS[i].definitions}));
 export const ruleOf = (rank) => TABLE[rank - 1];
 
 // The rank of the keyword phrase that is `length` bytes of `input` from

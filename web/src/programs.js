@@ -1,0 +1,436 @@
+// SPDX-License-Identifier: MIT
+// The user's programs: each one kept in this browser as it is edited, as an
+// entry of its own, and the list of them, from which any opens again, is
+// renamed or is deleted. Opening a file or a link adds an entry; opening an
+// example adds one at its first edit; nothing that is opened changes another
+// entry. Each tab edits the entry it opened. Two tabs may show the same
+// entry: the first to change it goes on keeping it, and the other, at its
+// next change, keeps its text as a new entry and says so; every tab's list
+// follows what the others do (a BroadcastChannel).
+import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
+        LINK_CAP} from "./storage.js";
+import {say, unsay} from "./messages.js";
+import {toBase64url, fromBase64url} from "./bytes.js";
+
+const TAB = "lolex.tab";    // sessionStorage: {id} of the entry this tab edits, or {example}
+const LINKED = "lolex.link"; // sessionStorage: {sig, id}, the link in the address and its entry
+const LEFT = "lolex.left";   // sessionStorage: {id, name, source, bytes}, a change not yet kept as the page was left
+const LEFT_MAX = 1 << 20;    // the largest such change that sessionStorage is asked to hold
+const MiB = 1 << 20;
+
+const session = {
+  get(key) { try { return JSON.parse(sessionStorage.getItem(key)); } catch { return null; } },
+  set(key, value) {
+    try { sessionStorage.setItem(key, JSON.stringify(value)); return true; } catch { return false; /* none, or full */ }
+  },
+  remove(key) { try { sessionStorage.removeItem(key); } catch { /* no session storage */ } },
+};
+
+const sameBytes = (a, b) => a && a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// What the list and the messages call a program.
+export const titleOf = (meta) => meta.name || meta.first || "an empty program";
+const quoted = (meta) => `'${titleOf(meta)}'`;
+const SOURCES = {file: "from a file", example: "from an example", link: "from a link", typed: "typed here",
+                 kept: "kept by an older version of this page"};
+const when = new Intl.DateTimeFormat(undefined, {dateStyle: "medium", timeStyle: "short"});
+
+// The programs of this tab: `put(bytes, example)` puts a program into the
+// editor (a program of its own, with a history of its own; `example` the
+// name of the example it is, or ""), `bytes()` gives the
+// editor's bytes, `examples` the examples ({name, bytes()}); `dialog` is the
+// list's dialog, `opener` the button that opens it, `save` saves the
+// program as a file.
+export function createPrograms({put, bytes, examples, dialog, opener, save}) {
+  let store = null;
+  let current = null;   // the entry this tab edits, or null: nothing kept yet
+  let unkept = {name: "", source: "typed"};  // what a program not kept yet will be kept as
+  let dirty = false;    // edited since it was last kept
+  let stale = false;    // another tab has kept the entry since this tab read it
+  let fromLink = false; // the address's fragment holds the program, unchanged since
+  let orphan = null;    // the entry deleted while this tab showed it, unchanged since
+  let keeping = Promise.resolve();
+  let timer = 0;
+  const channel = "BroadcastChannel" in window ? new BroadcastChannel("lolex.programs") : null;
+  const tabId = Math.random().toString(36).slice(2);
+  const told = (what) => channel?.postMessage({...what, from: tabId});
+
+  // ---- Keeping ----
+
+  function setCurrent(meta) {
+    current = meta;
+    stale = false;
+    if (meta) session.set(TAB, {id: meta.id});
+    document.body.dataset.kept = meta ? `${meta.id} ${meta.revision}` : "";  // for tests: what was kept last
+  }
+
+  // A name for a second entry of `meta`'s program: "name (2)", "name (3)", ...
+  async function copyName(meta) {
+    if (!meta.name) return "";
+    const names = new Set((await store.list()).map((m) => m.name));
+    let n = 2;
+    while (names.has(`${meta.name} (${n})`)) n++;
+    return `${meta.name} (${n})`;
+  }
+
+  let inFlight = false;  // a keep under way, which leaving the page may cut short
+  async function keepNow() {
+    if (!dirty || !store) return;
+    dirty = false;
+    inFlight = true;
+    const program = bytes();
+    try {
+      if (!current) {
+        setCurrent(await store.add(program, unkept));
+      } else {
+        const next = await store.update(current, program);
+        if (next) {
+          setCurrent(next);
+        } else {
+          // Changed or deleted in another tab since: this tab's text is kept apart.
+          const was = current, stored = await store.entry(was.id);
+          const name = stored ? await copyName(was) : was.name;
+          setCurrent(await store.add(program, {name, source: was.source}));
+          say("tabs", stored
+            ? `Another tab changed ${quoted(was)} too: this tab's version is kept as ${quoted(current)} in your programs.`
+            : `${quoted(was)} was deleted in another tab: this tab's version is kept again in your programs.`);
+        }
+      }
+      unsay("keep");
+      told({changed: current.id});
+      refresh();
+    } catch (e) {
+      dirty = true;
+      say("keep", `This browser could not keep the program (${program.length.toLocaleString("en")} bytes: ${e.message || e.name}). ` +
+        "Save it as a file so as not to lose it.", [{label: "Save the program as a file", act: save}]);
+    } finally {
+      inFlight = false;
+    }
+  }
+  const keep = () => (keeping = keeping.then(keepNow));
+
+  // After an edit: the program is kept soon (later for a large one, whose
+  // bytes take longer to copy), and a link's address is one no more.
+  function edited(size) {
+    dirty = true;
+    orphan = null;
+    clearTimeout(timer);
+    timer = setTimeout(keep, 400 + size / 65536);
+    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+  }
+
+  // The page is being left: what was not kept yet is, with requests made
+  // at once (no answer of the store's can be waited for now).
+  // The browser may end a transaction of a page being left before it is
+  // done, so a change of up to LEFT_MAX bytes is also left in this tab's
+  // sessionStorage, which is written at once; the next page of the tab
+  // keeps it (takeLeftBehind()), whether or not the store had.
+  addEventListener("pagehide", () => {
+    clearTimeout(timer);
+    if (!(dirty || inFlight) || !store) return;
+    dirty = false;
+    const program = bytes();
+    let entry;
+    if (current && !stale) {
+      entry = current;
+      store.overwrite(current, program).catch(() => {});
+    } else {
+      const adding = store.add(program, current ? {name: current.name, source: current.source} : unkept);
+      entry = adding.meta;
+      session.set(TAB, {id: entry.id});  // what a reload of this tab opens
+      adding.catch(() => {});
+    }
+    if (program.length <= LEFT_MAX) {
+      session.set(LEFT, {id: entry.id, name: entry.name, source: entry.source, bytes: toBase64url(program)});
+    }
+  });
+  // The page comes back from the browser's cache, alive: it goes on keeping
+  // its program itself, again in case the store had not finished.
+  addEventListener("pageshow", (event) => {
+    if (!event.persisted) return;
+    session.remove(LEFT);
+    dirty = true;
+    keep();
+  });
+
+  // The change that the page of this tab left behind, kept.
+  async function takeLeftBehind() {
+    const left = session.get(LEFT);
+    if (!left) return;
+    try {
+      const program = fromBase64url(left.bytes);
+      const stored = await store.entry(left.id);
+      if (!stored) await store.add(program, {id: left.id, name: left.name, source: left.source});
+      else if (!sameBytes((await store.read(left.id))?.bytes, program)) await store.overwrite(stored, program);
+    } catch { /* a record of no use: dropped */ }
+    session.remove(LEFT);
+  }
+
+  // ---- Opening ----
+
+  // Puts in program `bytes`, kept as entry `meta` (or not kept yet, to be
+  // kept as `later`).
+  function show(program, meta, later = null) {
+    clearTimeout(timer);
+    orphan = null;
+    dirty = false;
+    setCurrent(meta);
+    if (later) { unkept = later; session.set(TAB, later.source === "example" ? {example: later.name} : {}); }
+    put(program, later?.source === "example" ? later.name : "");
+    refresh();
+  }
+
+  async function leave() {
+    clearTimeout(timer);
+    await keep();
+    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+  }
+
+  // A program brought in (a file, a link): a new entry, kept at once (in
+  // a task of its own: a large program takes the editor a while).
+  async function openNew(program, {name = "", source}) {
+    await leave();
+    await yieldToPage();
+    show(program, null, {name, source});
+    dirty = true;
+    await yieldToPage();
+    await keep();
+    return current;
+  }
+
+  async function openExample(name) {
+    const example = examples.find((e) => e.name === name);
+    if (!example) return;
+    await leave();
+    show(example.bytes(), null, {name, source: "example"});
+  }
+
+  async function openEntry(id) {
+    const found = store && (await store.read(id));
+    if (!found) return false;
+    await leave();
+    show(found.bytes, found.meta);
+    return true;
+  }
+
+  // What the editor shows, as a message says it.
+  const showing = () => current ? `your program ${quoted(current)}`
+    : unkept.source === "example" ? `the example '${unkept.name}'` : "the program it had";
+
+  // The link in the address, opened as a new entry (again the entry this
+  // tab made of it, where the address is still the one it opened). False
+  // where the address holds no link.
+  async function openLink() {
+    const hash = location.hash;
+    if (!isLink(hash)) return false;
+    fromLink = false;  // the address is this link's now, not the program's before
+    const remembered = session.get(LINKED), sig = signature(hash);
+    if (remembered?.sig === sig && remembered.id && (await openEntry(remembered.id))) {
+      fromLink = true;
+      return true;
+    }
+    let link;
+    try {
+      link = await programOfFragment(hash);
+    } catch (e) {
+      if (!(e instanceof DamagedLink || e instanceof LargeLink)) throw e;
+      return e;
+    }
+    const meta = await openNew(link.bytes, {name: link.name, source: "link"});
+    session.set(LINKED, {sig, id: meta?.id});
+    fromLink = true;
+    unsay("link");
+    return true;
+  }
+
+  function refused(problem) {
+    const what = problem instanceof LargeLink
+      ? `This link's program is larger than ${LINK_CAP / MiB} MiB, more than the page opens from a link (save such a program as a file instead)`
+      : "This link's program cannot be read: the address was cut short or changed";
+    say("link", `${what}. Nothing kept has changed: the editor shows ${showing()} instead.`);
+  }
+
+  // The program that the page opens with: the link's, else the one this
+  // tab had (a reload), else the last changed, else hello.lol.
+  async function start() {
+    store = await openStore();
+    if (!store) say("keep", "This browser keeps no programs for this page: save your program as a file so as not to lose it.");
+    else {
+      await store.migrate().catch(() => null);
+      await takeLeftBehind();
+    }
+    const linked = await openLink();
+    if (linked === true) return;
+    const mine = session.get(TAB);
+    const last = store ? (await store.list())[0] : null;
+    const opened = (mine?.id && (await openEntry(mine.id))) || (!mine?.example && last && (await openEntry(last.id)));
+    if (!opened) await openExample(mine?.example || "hello.lol");
+    if (linked) refused(linked);
+  }
+
+  addEventListener("hashchange", async () => {
+    const linked = await openLink();
+    if (linked instanceof Error) refused(linked);
+  });
+
+  // ---- The link to this program ----
+
+  async function makeLink() {
+    await keep();
+    const program = bytes();
+    const fragment = await linkFragment(program, current?.name || unkept.name);
+    history.replaceState(null, "", fragment);
+    session.set(LINKED, {sig: signature(fragment), id: current?.id});
+    fromLink = true;  // an edit takes the link out of the address again
+    let copied = false;
+    try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
+    const length = location.href.length, n = length.toLocaleString("en");
+    const where = copied ? "The link is copied, and is in the address bar" : "The link is in the address bar";
+    if (length <= 2000) { say("link", `${where} (${n} characters).`); return; }
+    const limit = length > 2 * MiB ? "more than Chromium opens (2 MiB): it will not open there"
+      : length > 65536 ? "more than many mail and chat programs carry (Slack cuts messages at 40,000 characters, Firefox keeps no address over 65,536 in its history)"
+      : "more than some mail and chat programs carry (Discord sends 2,000 characters a message; Outlook has been seen to cut links at 1,024)";
+    say("link", `${where}, but it is ${n} characters long, ${limit}. To send the program whole, save it as a file and send that.`,
+        [{label: "Save the program as a file", act: save}]);
+  }
+
+  // ---- The list ----
+
+  const list = dialog.querySelector("ul");
+  let renaming = null;  // the id being renamed
+
+  function row(meta) {
+    const item = document.createElement("li");
+    item.dataset.id = meta.id;
+    const here = current?.id === meta.id;
+    if (here) item.setAttribute("aria-current", "true");
+    const title = titleOf(meta);
+    const head = document.createElement("div");
+    head.className = "entry";
+    if (renaming === meta.id) {
+      const form = document.createElement("form");
+      const input = document.createElement("input");
+      input.value = meta.name || meta.first;
+      input.setAttribute("aria-label", `New name of ${title}`);
+      input.maxLength = 120;
+      const ok = document.createElement("button");
+      ok.textContent = "Save the name";
+      const cancel = document.createElement("button");
+      cancel.type = "button";
+      cancel.textContent = "Cancel";
+      cancel.addEventListener("click", () => { renaming = null; refresh(meta.id, ".rename"); });
+      form.addEventListener("submit", async (event) => {
+        event.preventDefault();
+        renaming = null;
+        const name = cleanName(input.value);
+        const renamed = await store.rename(meta.id, name);
+        if (renamed && current?.id === meta.id) current = {...current, name};
+        told({renamed: meta.id});
+        refresh(meta.id, ".rename");
+      });
+      input.addEventListener("keydown", (event) => {
+        if (event.key === "Escape") { event.preventDefault(); event.stopPropagation(); cancel.click(); }
+      });
+      form.append(input, ok, cancel);
+      head.append(form);
+      queueMicrotask(() => { input.focus(); input.select(); });
+    } else {
+      const open = document.createElement("button");
+      open.type = "button";
+      open.className = "open";
+      open.textContent = title;
+      open.addEventListener("click", async () => {
+        dialog.close();
+        if (current?.id !== meta.id) await openEntry(meta.id);
+      });
+      head.append(open);
+    }
+    const about = document.createElement("p");
+    about.className = "about";
+    const time = document.createElement("time");
+    time.dateTime = new Date(meta.changed).toISOString();
+    time.textContent = when.format(meta.changed);
+    about.append(`${here ? "open in this tab · " : ""}${SOURCES[meta.source] || "typed here"} · changed `, time,
+                 ` · ${meta.size.toLocaleString("en")} bytes`);
+    const rename = document.createElement("button");
+    rename.type = "button";
+    rename.className = "rename";
+    rename.textContent = "Rename";
+    rename.setAttribute("aria-label", `Rename ${title}`);
+    rename.addEventListener("click", () => { renaming = meta.id; refresh(); });
+    const remove = document.createElement("button");
+    remove.type = "button";
+    remove.className = "delete";
+    remove.textContent = "Delete";
+    remove.setAttribute("aria-label", `Delete ${title}`);
+    remove.addEventListener("click", async () => {
+      const gone = await store.remove(meta.id);
+      if (!gone) return refresh();
+      if (current?.id === meta.id) {
+        orphan = meta.id;
+        // The editor keeps the text; an edit keeps it again, as a new entry.
+        unkept = {name: meta.name, source: meta.source};
+        current = null;
+        session.set(TAB, {});
+      }
+      told({changed: meta.id});
+      refresh(null, ".open");
+      say("deleted", `Deleted ${quoted(meta)}.`, [{label: "Undo", act: async () => {
+        await store.put(gone);
+        // The program open here, unchanged since: this tab edits it again.
+        if (orphan === meta.id) setCurrent(gone.meta);
+        told({changed: meta.id});
+        refresh();
+      }}]);
+    });
+    if (renaming !== meta.id) head.append(rename, remove);
+    item.append(head, about);
+    return item;
+  }
+
+  // Draws the list again if it is shown; then puts the focus on `focus`
+  // in entry `id`'s row (or the first row's, for id null).
+  let drawing = Promise.resolve();
+  function refresh(id, focus) {
+    if (!dialog.open || !store) return drawing;
+    drawing = drawing.then(async () => {
+      const metas = await store.list();
+      list.replaceChildren(...metas.map(row));
+      dialog.querySelector(".none").hidden = metas.length > 0;
+      if (focus) {
+        const at = id ? list.querySelector(`li[data-id="${CSS.escape(id)}"] ${focus}`) : list.querySelector(focus);
+        (at || dialog.querySelector(".close")).focus();
+      }
+    });
+    return drawing;
+  }
+
+  opener.addEventListener("click", async () => {
+    renaming = null;
+    await keep();
+    dialog.showModal();
+    await refresh(null, ".open");
+  });
+  dialog.querySelector(".close").addEventListener("click", () => dialog.close());
+  dialog.addEventListener("cancel", (event) => {
+    if (renaming) { event.preventDefault(); renaming = null; refresh(); }
+  });
+
+  if (channel) {
+    channel.onmessage = ({data}) => {
+      if (data.from === tabId) return;
+      if (current && data.changed === current.id) stale = true;
+      if (current && data.renamed === current.id) {
+        store.entry(current.id).then((m) => { if (m && current?.id === m.id) current = {...current, name: m.name}; });
+      }
+      refresh();
+    };
+  }
+
+  return {
+    start, keep, edited, makeLink, openExample,
+    openFile: (program, name) => openNew(program, {name: cleanName(name), source: "file"}),
+    // The name to save the program as.
+    fileName: () => cleanName(current?.name || unkept.name) || "program.lol",
+  };
+}

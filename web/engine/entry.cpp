@@ -3,7 +3,7 @@
 // writer, compiled to WebAssembly, narrating bytes held in memory exactly as
 // `lolex < file` does (prompt line included). With recording on, the hooks
 // of hook.hpp note each action's match and the output it wrote, and split()
-// turns the match into the tokens of the README's table as soon as the
+// turns the match into the tokens of the rule table as soon as the
 // action is over.
 //
 // The narration and the tokens leave the module in pieces while the scan
@@ -86,7 +86,7 @@ bool to_memory(const char* data, std::size_t size) {
 
 // ---- Tokens ---------------------------------------------------------------
 
-// The rules of the README's table, in its order; the page names them.
+// The rules of the rule table, in its order; the page names them.
 enum Rule : std::int32_t {
     dropped_blank, line_comment, block_comment, keyword_phrase, exit_word, word, number, copied_byte,
     unknown  // an action that none of the forms below explains

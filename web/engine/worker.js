@@ -8,7 +8,7 @@
 // than a message can carry (tokenLimit). {id, op: "ping"} is answered {id}. The
 // input's bytes are handed over as they are and the narration comes back
 // as bytes. {id, op: "explain", input, start} asks which rules of the
-// README's table match at byte `start`; out: {id, explanation} (see
+// rule table match at byte `start`; out: {id, explanation} (see
 // explain() below). {id, op: "automaton", build} asks for a build's
 // automaton, out: {id, automaton}; {id, op: "walk", input, start, build}
 // for its walk from byte `start`, out: {id, walk} (see the part on the
@@ -96,7 +96,7 @@ function narrate(module, input, record) {
 
 const RANKS = 37;
 
-// Every rule of the README's table that matches at byte `start` of `input`,
+// Every rule of the rule table that matches at byte `start` of `input`,
 // by the teaching table's scanner (web/engine/rules.l):
 //   {rank: the winner's,
 //    candidates: [{rank, length}] in rank order,

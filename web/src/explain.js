@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Why a rule won: the explanation of one match of the README's rule table.
+// Why a rule won: the explanation of one match of the rule table.
 //
 // Interface (all that the rest of the page uses):
 //   describe(answer, {input, output, report}) -> HTML

@@ -9,7 +9,7 @@ import {StateEffect, StateField, EditorSelection, RangeSetBuilder} from "@codemi
 import {EditorView, ViewPlugin, Decoration, WidgetType} from "@codemirror/view";
 import {FIELDS, RULES, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt} from "./scanner.js";
 
-// The rules shown in the legend, in the README's order.
+// The rules shown in the legend, in the rule table's order.
 export const KINDS = RULES.slice(0, 8);
 // The class of a token of rule `kind` (a name of KINDS), in the legend too.
 export const kindClass = (kind) => "tk-" + kind.replace(/ /g, "-");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The rule table beside the program: the README's 37 rules in rank order,
+// The rule table beside the program: the 37 rules of the rule table in rank order,
 // with their flex patterns as the teaching table writes them (a pattern
 // built of definitions shows them on demand); the rule that won at the match shown is highlighted,
 // the other rules that matched there are marked with their lengths, and

@@ -3,7 +3,7 @@
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
 import {say} from "./messages.js";
 
-// The rules of the README's table, in its order (the scanner's numbering).
+// The rules of the rule table, in its order (the scanner's numbering).
 export const RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit",
                       "word", "number", "copied byte", "unknown"];
 // int32 per token, see web/engine/entry.cpp: start, length, rule, report start,
@@ -147,7 +147,7 @@ export async function scanFields(input) {
 
 const BLANK = RULES.indexOf("dropped blank"), EXIT = RULES.indexOf("exit");
 
-// The match of the README's table that holds byte `offset`, in a scan's
+// The match of the rule table that holds byte `offset`, in a scan's
 // tokens: a run of blanks is a match for each blank, and `exit` is its
 // four letters; null past the end, or after `exit`.
 function matchAt(fields, offset) {
@@ -159,7 +159,7 @@ function matchAt(fields, offset) {
   return {start: fields[f], length: fields[f + 1]};
 }
 
-// The match of the README's table that holds byte `offset` of `input`, and
+// The match of the rule table that holds byte `offset` of `input`, and
 // every rule that matches where it starts: {start, length, rank,
 // candidates: [{rank, length}], read, tried, plain} (see worker.js), or
 // null where no match holds the byte.
@@ -334,7 +334,7 @@ export function installApi(input) {
     tokens: (bytes) => scan(bytes).then((r) => r.tokens),
     // Both, from one scan.
     scan,
-    // Which rules of the README's table match at the token holding a byte.
+    // Which rules of the rule table match at the token holding a byte.
     explain,
     // The automaton of the rule table, and its walk from a match's start.
     automaton,

@@ -29,7 +29,7 @@ import {FIELDS, RULES} from "./scanner.js";
 
 const BLANK = RULES.indexOf("dropped blank");
 
-// How many matches of the README's table a scan's tokens hold before byte
+// How many matches of the rule table a scan's tokens hold before byte
 // `offset`: a run of blanks is a match for each blank, any other token
 // (`exit` with what follows it too) is one.
 export function matchesBefore(fields, offset) {

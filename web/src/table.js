@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The README's rule table, the one that the page teaches: 37 rules in rank
+// The rule table of the usage guide (docs/usage.md), the one that the page
+// teaches: 37 rules in rank
 // order, with their flex patterns as the teaching table (web/engine/rules.l)
 // writes them, which numbers them the same: the build makes the module
 // rule-patterns from it. The browser test holds this list against the
-// README and rules.l.
+// usage guide and rules.l.
 import {PATTERNS} from "rule-patterns";
 
-// The thirty keyword phrases, in the order of the README's phrase table.
+// The thirty keyword phrases, in the order of the usage guide's phrase table.
 export const PHRASES = [
   ["HAI", "Program started"], ["KTHXBYE", "program Ended"], ["VISIBLE", "Printing a variable to output"],
   ["GIMMEH", "Take an input from the user"], ["I HAS A", "Declare a Variable"],

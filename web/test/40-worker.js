@@ -101,29 +101,34 @@ module.exports = async (t) => {
     ["64 MiB of dots", 64 * MIB, ".", /^lolex stopped: This program has 67,108,864 tokens: the page holds at most 67,108,863\./],
   ];
   for (const [what, size, unit, said] of beyond) {
-    const r = await page.evaluate(async (size, unit) => {
+    const asked = await page.evaluate(async (size, unit) => {
       const bytes = new Uint8Array(size);
       for (let i = 0; i < unit.length; i++) bytes[i] = unit.charCodeAt(i);
       for (let filled = unit.length; filled < size; filled *= 2) bytes.copyWithin(filled, 0, Math.min(filled, size - filled));
       const asked = await window.lolex.scan(bytes).then(() => "resolved", (e) => `${e.name}: ${e.message}`);
-      const before = document.body.dataset.scanned;
       window.lolex.load(bytes);
-      await new Promise((resolve) => {
-        const seen = new MutationObserver(() => { if (document.body.dataset.scanned !== before) { seen.disconnect(); resolve(); } });
-        seen.observe(document.body, {attributes: true, attributeFilter: ["data-scanned"]});
-      });
-      const shown = document.querySelector('#messages [data-key="scan"]')?.firstChild.textContent || "";
+      return asked;
+    }, size, unit);
+    // The page has refused it once its message is there (the panes are
+    // emptied first); a message that never comes ends the wait.
+    const selector = '#messages [data-key="scan"]';
+    await page.waitForFunction((sel) => document.querySelector(sel)?.textContent, {timeout: 600000, polling: 50}, selector);
+    const r = await page.evaluate((sel) => {
+      const shown = document.querySelector(sel).firstChild.textContent;
       const narration = window.lolex.narration().length;
       const counted = [...document.querySelectorAll("#rules tr[data-rank] .count")].some((c) => c.textContent !== "0");
       window.lolex.load(new TextEncoder().encode("HAI"));
-      return {asked, shown, narration, counted};
-    }, size, unit);
+      return {asked: "", shown, narration, counted};
+    }, selector);
+    r.asked = asked;
     assert.match(r.shown, said, `${what}: the message`);
     assert.match(r.shown, /The program lolex itself reads programs of any size: lolex < program\.lol$/, `${what}: the native program`);
     assert.equal(r.asked, "RangeError: " + r.shown.replace(/^lolex stopped: /, ""), `${what}: lolex.scan rejects`);
     assert.equal(r.narration, 0, `${what}: the narration pane shows nothing`);
     assert.equal(r.counted, false, `${what}: the rule table counts no tokens`);
     t.count("programs beyond the page's limits");
+    // HAI, scanned, takes the message back before the next program comes.
+    await page.waitForFunction((sel) => !document.querySelector(sel), {timeout: 600000, polling: 50}, selector);
   }
   await t.waitForPane(t.native(Buffer.from("HAI")).output);
   assert.equal(await message("scan"), "", "a program that the page scans takes the message back");

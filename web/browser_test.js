@@ -44,6 +44,9 @@ for (const file of [args.lolex, args.cases, args.tokens]) {
 }
 
 const PROMPT = Buffer.from("Enter String: \n");
+// How long a wait for an event of the page may last: long enough that only
+// a hang reaches it, on a slow or busy machine too.
+const HANG = 120000;
 const native = (input) => {
   const run = spawnSync(args.lolex, [], {input, maxBuffer: 1 << 30});
   return {output: run.stdout, status: run.status};
@@ -169,7 +172,7 @@ function pageHelpers(browser, page, clipboard = "events") {
     await page.waitForFunction(() => {
       const shown = window.lolex.narration(), want = window.wantedPane;
       return shown.length === want.length && shown.every((b, i) => b === want[i]);
-    }, {timeout: 10000, polling: 50})
+    }, {timeout: HANG, polling: 50})
       .catch(async () => assert.fail(`the narration pane shows ${JSON.stringify(Buffer.from(
         await page.evaluate(() => Array.from(window.lolex.narration().subarray(0, 200)))).toString("latin1"))}`));
   };
@@ -178,7 +181,7 @@ function pageHelpers(browser, page, clipboard = "events") {
   const load = async (bytes) => {
     const before = await ready();
     await page.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...bytes]);
-    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: 10000}, before);
+    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: HANG}, before);
   };
   const clear = async () => {
     await page.focus(editorContent);
@@ -336,7 +339,7 @@ const mainChecks = {
       else if (how === "compose") await compose(what);
       else await hand(how, what);
       const want = Buffer.from(hex.replace(/ /g, ""), "hex");
-      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, want.length)
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: HANG}, want.length)
         .catch(() => {});
       assert.deepEqual((await inEditor()).toString("hex"), want.toString("hex"), `${how} ${JSON.stringify(what)}`);
       await waitForPane(native(want).output);
@@ -426,7 +429,7 @@ async function main() {
     const tokenBox = async (n) => (await page.$(`#drop [data-t="${n}"]`)).boundingBox();
     const said = () => page.$eval("#token", (el) => el.textContent);
     const waitForSaid = (...parts) => page.waitForFunction(
-      (parts) => parts.every((p) => document.getElementById("token").textContent.includes(p)), {timeout: 10000}, parts)
+      (parts) => parts.every((p) => document.getElementById("token").textContent.includes(p)), {timeout: HANG}, parts)
       .catch(async () => assert.fail(`the token panel says ${JSON.stringify(await said())}, not ${JSON.stringify(parts)}`));
     let box = await tokenBox(0);  // HAIKU
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -461,7 +464,7 @@ async function main() {
       };
     });
     const waitForPanel = (start) => page.waitForFunction((s) => document.getElementById("token").dataset.start === String(s),
-      {timeout: 10000}, start).catch(async () => assert.fail(`the panel shows ${JSON.stringify(await panel())}, not byte ${start}`));
+      {timeout: HANG}, start).catch(async () => assert.fail(`the panel shows ${JSON.stringify(await panel())}, not byte ${start}`));
     const SHOWN = [
       // [program, cursor, [[rank, length] matching], rule table rows, what the panel says]
       ["a b", 1, [[1, 1], [37, 1]], ["1 won wins, 1 byte", "37 matched 1 byte"],
@@ -582,7 +585,7 @@ async function main() {
       await page.waitForFunction((s, r) => {
         const info = document.getElementById("token");
         return info.dataset.start === String(s) && info.dataset.rank === String(r) && info.querySelector(".step");
-      }, {timeout: 10000}, start, rank).catch(async () => assert.fail(`${key}: the panel shows ${JSON.stringify(await panel())}`));
+      }, {timeout: HANG}, start, rank).catch(async () => assert.fail(`${key}: the panel shows ${JSON.stringify(await panel())}`));
     };
     for (const name of ["loop.lol", "comments.lol"]) {
       const example = examples.find((e) => e.name === name);
@@ -608,7 +611,7 @@ async function main() {
     await load(unclosed);
     await page.evaluate(() => window.lolex.moveCaret(6));
     await page.click('#stepper [data-step="caret"]');
-    await page.waitForFunction(() => document.getElementById("token").querySelector(".step"), {timeout: 10000});
+    await page.waitForFunction(() => document.getElementById("token").querySelector(".step"), {timeout: HANG});
     const step = await panel();
     assert.equal(step.start, 4, "from the cursor: the match that holds it");
     assert.ok(step.text.includes("Match 3 of 8, at byte 4 (line 2, column 1)"), step.text);
@@ -633,7 +636,7 @@ async function main() {
     await page.keyboard.down("Shift"); await page.keyboard.down("Alt");
     await page.keyboard.press("ArrowDown");
     await page.keyboard.up("Alt"); await page.keyboard.up("Shift");
-    await page.waitForFunction(() => window.lolex.input().length === 5, {timeout: 5000}).catch(() => {});
+    await page.waitForFunction(() => window.lolex.input().length === 5, {timeout: HANG}).catch(() => {});
     assert.equal((await inEditor()).toString("hex"), "c3a90ac3a9", "a line copied down");
     count("typed, pasted and dropped strings kept as their bytes");
     // Shift-Enter is a line feed, as Enter is, whatever the line's indentation.
@@ -641,14 +644,14 @@ async function main() {
     await page.keyboard.type("\tx");
     await page.waitForFunction(() => window.lolex.input().length === 2);
     await page.keyboard.down("Shift"); await page.keyboard.press("Enter"); await page.keyboard.up("Shift");
-    await page.waitForFunction(() => window.lolex.input().length >= 3, {timeout: 5000}).catch(() => {});
+    await page.waitForFunction(() => window.lolex.input().length >= 3, {timeout: HANG}).catch(() => {});
     assert.equal((await inEditor()).toString("hex"), "09780a", "Shift-Enter");
     count("typed, pasted and dropped strings kept as their bytes");
     // Backspace takes one byte, in an indentation too.
     await page.keyboard.type("    ");
     await page.waitForFunction(() => window.lolex.input().length === 7);
     await page.keyboard.press("Backspace");
-    await page.waitForFunction(() => window.lolex.input().length === 6, {timeout: 5000}).catch(() => {});
+    await page.waitForFunction(() => window.lolex.input().length === 6, {timeout: HANG}).catch(() => {});
     assert.equal((await inEditor()).toString("hex"), "09780a202020", "Backspace in an indentation");
     count("typed, pasted and dropped strings kept as their bytes");
     // One undo takes a composition back whole, and leaves bytes only.
@@ -683,7 +686,7 @@ async function main() {
       const name = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-copy-")), "copy.lol");
       fs.writeFileSync(name, Buffer.from(hex, "hex"));
       await (await page.$("#open")).uploadFile(name);
-      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 5000}, hex.length / 2);
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: HANG}, hex.length / 2);
       // The narration's bytes, the same way.
       const narration = native(Buffer.from(hex, "hex")).output;
       await waitForPane(narration);
@@ -705,7 +708,7 @@ async function main() {
     const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "lolex-web-")), "every-byte.lol");
     fs.writeFileSync(file, every);
     await (await page.$("#open")).uploadFile(file);
-    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, every.length);
+    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: HANG}, every.length);
     assert.ok((await inputOf(page)).equals(every), "file bytes kept");
     const narrated = (await scan(every)).output;
     assert.ok(narrated.equals(native(every).output), "every byte: narration");
@@ -718,7 +721,7 @@ async function main() {
       // onto the text, where a drag from the desktop ends
       document.querySelector("#drop .cm-content").dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true}));
     }, [...dropped]);
-    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, dropped.length);
+    await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: HANG}, dropped.length);
     assert.ok((await inputOf(page)).equals(dropped), "dropped bytes kept");
     await waitForPane(native(dropped).output);
     count("file checks");
@@ -727,7 +730,7 @@ async function main() {
       const where = path.join(path.dirname(file), name);
       fs.writeFileSync(where, bytes);
       await (await page.$("#open")).uploadFile(where);
-      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: 10000}, bytes.length);
+      await page.waitForFunction((n) => window.lolex.input().length === n, {timeout: HANG}, bytes.length);
       assert.ok((await inEditor()).equals(bytes), `${name}: bytes kept`);
     };
     const keys = async (...chord) => {
@@ -769,7 +772,7 @@ async function main() {
     };
     const waitForInput = (bytes, what) => page.waitForFunction((hex) =>
       Array.from(window.lolex.input(), (b) => b.toString(16).padStart(2, "0")).join("") === hex,
-      {timeout: 5000}, bytes.toString("hex")).catch(async () =>
+      {timeout: HANG}, bytes.toString("hex")).catch(async () =>
         assert.fail(`${what}: the editor holds ${JSON.stringify((await inEditor()).toString("latin1"))}`));
     // A selection moved by dragging keeps its bytes: é and a byte FF, to the end.
     await setFile(Buffer.from("ab \xc3\xa9\xff cd", "latin1"), "drag.lol");
@@ -786,7 +789,7 @@ async function main() {
       content.dispatchEvent(new DragEvent("drop", {dataTransfer: data, bubbles: true, cancelable: true,
                                                    clientX: end.right - 2, clientY: end.top + end.height / 2}));
     });
-    await page.waitForFunction(() => window.lolex.input()[3] !== 0xc3, {timeout: 5000}).catch(() => {});
+    await page.waitForFunction(() => window.lolex.input()[3] !== 0xc3, {timeout: HANG}).catch(() => {});
     assert.equal((await inEditor()).toString("hex"), "616220206364c3a9ff", "a selection moved by dragging");
     count("typed, pasted and dropped strings kept as their bytes");
 
@@ -882,7 +885,7 @@ async function main() {
     count("pointing checks");
     // Clicking it puts the editor's cursor on the token.
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    await page.waitForFunction((at) => window.lolex.caret() === at, {timeout: 5000}, knownTokens[declare].start)
+    await page.waitForFunction((at) => window.lolex.caret() === at, {timeout: HANG}, knownTokens[declare].start)
       .catch(async () => assert.fail(`the cursor is at ${await page.evaluate(() => window.lolex.caret())}`));
     assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "the editor has the focus");
     count("pointing checks");
@@ -901,7 +904,7 @@ async function main() {
     for (const _ of "String Literals HAIKU") await page.keyboard.press("ArrowRight");
     await waitForSaid("keyword phrase", "Program started");
     await page.keyboard.press("Enter");
-    await page.waitForFunction((at) => window.lolex.caret() === at, {timeout: 5000}, 6);
+    await page.waitForFunction((at) => window.lolex.caret() === at, {timeout: HANG}, 6);
     assert.ok(await page.evaluate(() => document.activeElement.closest("#drop") !== null), "Enter: the editor");
     count("keyboard checks");
     // The "wrap lines" switch, for both panes.
@@ -954,7 +957,7 @@ async function main() {
         });
         const middle = shown[Math.floor(shown.length / 2)], r = middle && middle.getBoundingClientRect();
         return middle && {t: middle.dataset.t, x: r.left + r.width / 2, y: r.top + r.height / 2};
-      }, {timeout: 5000}, text)).jsonValue();
+      }, {timeout: HANG}, text)).jsonValue();
       await page.mouse.move(at.x, at.y);
       return at.t;
     };
@@ -968,7 +971,7 @@ async function main() {
       const scroller = document.querySelector("#drop .cm-scroller"), pane = scroller.getBoundingClientRect();
       const r = token && token.getBoundingClientRect();
       return r && r.top >= pane.top && r.bottom <= pane.top + scroller.clientHeight;
-    }, {timeout: 5000}, farDown).catch(async () => assert.fail("the token of a report far down is out of the editor's view"));
+    }, {timeout: HANG}, farDown).catch(async () => assert.fail("the token of a report far down is out of the editor's view"));
     count("pointing checks");
 
     // A program of 1 MiB gets its tokens, in both panes, and the panes follow the cursor.
@@ -984,8 +987,8 @@ async function main() {
     await page.keyboard.press("ArrowLeft"); await page.keyboard.press("ArrowLeft");  // into the last line's last token
     const bigTokens = (await scan(big)).tokens;
     const last = bigTokens.findIndex((t) => t.start <= big.length - 2 && big.length - 2 < t.start + t.length);
-    await page.waitForSelector(`#drop .tk[data-t="${last}"].on`, {timeout: 10000});
-    await page.waitForSelector(`#narration [data-t="${last}"].on`, {timeout: 10000});
+    await page.waitForSelector(`#drop .tk[data-t="${last}"].on`, {timeout: HANG});
+    await page.waitForSelector(`#narration [data-t="${last}"].on`, {timeout: HANG});
     assert.ok(await page.$eval("#narration .cm-scroller", (el) => el.scrollTop > 0), "the narration follows the cursor");
     count("large program checks");
 

@@ -47,6 +47,16 @@ const PROMPT = Buffer.from("Enter String: \n");
 // How long a wait for an event of the page may last: long enough that only
 // a hang reaches it, on a slow or busy machine too.
 const HANG = 120000;
+// Polls `check` (it may be async) until it gives something true, or a
+// hang's bound has passed; gives its last answer.
+async function until(check) {
+  let got = await check();
+  for (const deadline = Date.now() + HANG; !got && Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    got = await check();
+  }
+  return got;
+}
 const native = (input) => {
   const run = spawnSync(args.lolex, [], {input, maxBuffer: 1 << 30});
   return {output: run.stdout, status: run.status};
@@ -504,11 +514,10 @@ async function main() {
       // The panel may still show the program before at the same byte: until
       // it lists these rules and the rule table marks them.
       let got = null;
-      for (let tries = 0; tries < 200; tries++) {
+      await until(async () => {
         got = await panel();
-        if (got.start === start && JSON.stringify([got.listed, got.rows]) === JSON.stringify([listed, rows])) break;
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
+        return got.start === start && JSON.stringify([got.listed, got.rows]) === JSON.stringify([listed, rows]);
+      });
       assert.deepEqual(got.listed, listed, `${where}: the rules listed`);
       assert.deepEqual(got.rows, rows, `${where}: the rule table's marks`);
       assert.deepEqual(got.read, listed.map(([rank]) => rank), `${where}: the rules read in rank order`);
@@ -762,12 +771,8 @@ async function main() {
     // Once page p's browser keeps `bytes` as the program last changed: what it keeps.
     const keptAs = async (p, bytes) => {
       let kept = [];
-      await p.waitForFunction(() => document.body.dataset.kept, {timeout: 60000, polling: 50});
-      for (const deadline = Date.now() + 60000; Date.now() < deadline;) {
-        kept = await keptPrograms(p);
-        if (kept.length && kept[0].hash === sha(bytes)) return kept;
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
+      await p.waitForFunction(() => document.body.dataset.kept, {timeout: HANG, polling: 50});
+      if (await until(async () => (kept = await keptPrograms(p)).length && kept[0].hash === sha(bytes))) return kept;
       assert.fail(`the program last kept is not the one in the editor: ${JSON.stringify(kept.slice(0, 3))}`);
     };
     const waitForInput = (bytes, what) => page.waitForFunction((hex) =>
@@ -999,9 +1004,7 @@ async function main() {
     await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
     await page.click("#save");
     const saved = path.join(downloads, "every-byte-to-save.lol");  // the name of the file opened
-    for (let tries = 0; tries < 100 && !(fs.existsSync(saved) && fs.statSync(saved).size === every.length); tries++) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
+    await until(() => fs.existsSync(saved) && fs.statSync(saved).size === every.length);
     assert.ok(fs.existsSync(saved) && fs.readFileSync(saved).equals(every), "the saved file's bytes");
     count("file checks");
 
@@ -1065,7 +1068,7 @@ async function main() {
     const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
-                     reportBox, pointAtReport, inView};
+                     reportBox, pointAtReport, inView, until};
     const checks = path.join(__dirname, "test");
     for (const file of fs.readdirSync(checks).filter((f) => f.endsWith(".js")).sort()) {
       await require(path.join(checks, file))(helpers);

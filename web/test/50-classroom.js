@@ -272,10 +272,7 @@ module.exports = async (t) => {
   await page.click("#save-narration");
   const saved = path.join(downloads, "odd-bytes-narration.txt");
   const want = t.native(bytes).output;
-  for (const end = Date.now() + HANG.timeout; !(fs.existsSync(saved) && fs.statSync(saved).size >= want.length);) {
-    assert.ok(Date.now() < end, "the narration saved");
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+  assert.ok(await t.until(() => fs.existsSync(saved) && fs.statSync(saved).size >= want.length), "the narration saved");
   assert.ok(fs.readFileSync(saved).equals(want), "the narration saved: the native program's bytes");
   fs.rmSync(downloads, {recursive: true});
   t.count("file checks");

@@ -61,6 +61,9 @@ export function fromHex(text) {
   return bytes;
 }
 
+// Whether byte arrays `a` (which may be missing) and `b` hold the same bytes.
+export const sameBytes = (a, b) => Boolean(a) && a.length === b.length && a.every((byte, i) => byte === b[i]);
+
 // base64url without padding (RFC 4648, section 5), for an address's fragment.
 export function toBase64url(bytes) {
   return btoa(textOfBytes(bytes)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");

@@ -3,7 +3,7 @@
 // the program's own scanner (in a worker) beside it, linked token by token,
 // and what each token is and why its rule won. This module wires them up.
 import {EditorView} from "@codemirror/view";
-import {fromHex} from "./bytes.js";
+import {fromHex, sameBytes} from "./bytes.js";
 import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart, automaton, walk, compare} from "./scanner.js";
@@ -278,8 +278,7 @@ function putExample() {
   const example = window.lolexExamples.find((e) => e.name === examples.value);
   if (!example) return;
   listed = example.name;
-  const bytes = fromHex(example.hex), now = programNow();
-  if (bytes.length === now.length && bytes.every((b, i) => b === now[i])) return;  // in already
+  if (sameBytes(fromHex(example.hex), programNow())) return;  // in already
   programs.openExample(example.name);
 }
 examples.addEventListener("keydown", (event) => {

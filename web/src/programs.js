@@ -10,7 +10,7 @@
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
         LINK_CAP} from "./storage.js";
 import {say, unsay} from "./messages.js";
-import {toBase64url, fromBase64url} from "./bytes.js";
+import {toBase64url, fromBase64url, sameBytes} from "./bytes.js";
 
 const TAB = "lolex.tab";    // sessionStorage: {id} of the entry this tab edits, or {example}
 const LINKED = "lolex.link"; // sessionStorage: {sig, id}, the link in the address and its entry
@@ -25,8 +25,6 @@ const session = {
   },
   remove(key) { try { sessionStorage.removeItem(key); } catch { /* no session storage */ } },
 };
-
-const sameBytes = (a, b) => a && a.length === b.length && a.every((byte, i) => byte === b[i]);
 
 // What the list and the messages call a program.
 export const titleOf = (meta) => meta.name || meta.first || "an empty program";

@@ -48,6 +48,17 @@ std::vector<Case> basic_cases() {
          std::string(50, '.') + W("x") + std::string(33, '\0')},
         {"copied_bytes_with_blanks_between", "( ) ;\t, !", "();,!"},
         {"sixteen_copied_bytes_then_line_feed", std::string(16, '=') + "\n  x\n", std::string(16, '=') + "\n" + W("x") + "\n"},
+        // A number or copied run that ends its line is matched with the line
+        // feed and the indentation after it; the line feed is printed, the
+        // indentation dropped, however long the token.
+        {"number_then_line_feed_and_indentation", "42\n\t\t x\n", N("42") + "\n" + W("x") + "\n"},
+        {"sixteen_digits_then_line_feed", std::string(16, '9') + "\n" + std::string(16, ' ') + "x",
+         N(std::string(16, '9')) + "\n" + W("x")},
+        {"seventeen_digits_then_line_feed", std::string(17, '8') + "\n\t x", N(std::string(17, '8')) + "\n" + W("x")},
+        {"long_number_then_line_feed", std::string(40, '7') + "\n" + std::string(20, ' ') + "x",
+         N(std::string(40, '7')) + "\n" + W("x")},
+        {"copied_byte_then_line_feed_and_indentation", "(\n" + std::string(17, '\t') + ")",
+         "(\n)"},
         {"long_run_of_carriage_returns", std::string(40, '\r') + "\n", std::string(40, '\r') + "\n"},
         {"exit_after_many_blanks", std::string(20, ' ') + "exit" + std::string(20, ' ') + "HAI", ""},
 

@@ -14,6 +14,7 @@ namespace lolex {
 namespace detail {
 char out_buffer[out_capacity + out_spare];
 char* out_at = out_buffer;
+char* const out_full = out_buffer + out_capacity;
 }  // namespace detail
 
 namespace {

@@ -41,12 +41,16 @@ inline constexpr std::size_t out_capacity = std::size_t{1} << 17;
 inline constexpr std::size_t out_spare = 64;
 extern char out_buffer[out_capacity + out_spare];
 extern char* out_at;  // the first free byte
+// out_buffer + out_capacity. Kept in memory, so that each append compares
+// with it in one instruction, where a position-independent program works
+// the sum out again first.
+extern char* const out_full;
 void put_long(const char* data, std::size_t size);
 
 // Counts the `size` bytes just written at out_at as output.
 inline void keep(std::size_t size) {
     out_at += size;
-    if (out_at >= out_buffer + out_capacity) flush();
+    if (out_at >= out_full) flush();
 }
 }  // namespace detail
 

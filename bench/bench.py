@@ -136,6 +136,7 @@ def main():
     for kind in kinds:
         if kind not in every:
             parser.error("unknown kind: " + kind)
+    args.size_given = bool(args.bytes or args.size)
     args.size = args.bytes / MIB if args.bytes else args.size or 64
     args.callgrind = args.callgrind and shutil.which("valgrind") is not None
     file_kinds = [k for k in kinds if k in KINDS]

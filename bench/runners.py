@@ -184,6 +184,14 @@ def table(kinds, args):
 
 FLOORS = [("empty", "lolex_floor_empty"), ("dispatch", "lolex_floor_dispatch")]
 FLOOR_KINDS = ["programs", "realistic"]
+# Many short runs in turn, rather than a few long ones: on a processor
+# shared with other machines the speed that a run gets drifts from one
+# second to the next, and the median of many ratios of neighbouring runs
+# stays put. Four calls of 101 runs of 16 MiB gave medians within 0.04 of
+# each other, in under a minute each; a call of 9 runs of 64 MiB once gave
+# 0.23 more than the calls before and after it.
+FLOOR_MIB = 16
+FLOOR_RUNS = 101
 
 
 def floors(args):
@@ -201,12 +209,13 @@ def floors(args):
         sys.exit("bench: the floors did not build in %s" % build)
     programs = [("lolex", [args.binary])] + [
         (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS]
-    size = round(args.size * MIB)
-    runs = max(args.runs, 9)
+    mib = args.size if args.size_given else FLOOR_MIB
+    size = round(mib * MIB)
+    runs = max(args.runs, FLOOR_RUNS)
     core = max(os.sched_getaffinity(0))
     print("lolex against its floors: %s MiB of each input, output to /dev/null, %d runs of each "
           "in turn on processor %d; lolex's ratios to each, run by run: the median (lowest to highest)"
-          % ("%g" % args.size, runs, core))
+          % ("%g" % mib, runs, core))
     header = "%-10s %-9s %9s" % ("kind", "run", "wall s")
     if args.callgrind:
         header += " %9s" % "instr/B"

@@ -57,6 +57,13 @@ async function until(check) {
   }
   return got;
 }
+// A new page of `where` (the browser, or a context of it) whose waits, and
+// the loads that it waits for, end only at a hang's bound by default.
+async function newPage(where) {
+  const p = await where.newPage();
+  p.setDefaultTimeout(HANG);
+  return p;
+}
 const native = (input) => {
   const run = spawnSync(args.lolex, [], {input, maxBuffer: 1 << 30});
   return {output: run.stdout, status: run.status};
@@ -227,7 +234,7 @@ function pageHelpers(browser, page, clipboard = "events") {
   };
   // A new page of `where` (the browser, or a context of it) at `url`, once its panes show a scan.
   const openPage = async (url, where = browser) => {
-    const p = await where.newPage();
+    const p = await newPage(where);
     await p.goto(url);
     await p.waitForSelector("body[data-scanned]");
     return p;
@@ -383,7 +390,7 @@ function counter() {
 // The page opened from its file, with the errors that it throws and the
 // requests that it makes to other hosts.
 async function openSite(browser) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   await page.setViewport({width: 1400, height: 980});
   const foreign = [];
   page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) foreign.push(r.url()); });
@@ -866,7 +873,7 @@ async function main() {
     count("link checks");
     // A link cut short: the page says so, and shows the program last changed.
     const cut = await openPage(address.slice(0, address.length - 40));
-    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"), {timeout: 60000})
+    await cut.waitForFunction(() => document.getElementById("messages").textContent.includes("cannot be read"))
       .catch(async () => assert.fail(`a link cut short: the page says ${JSON.stringify(await cut.$eval("#messages", (e) => e.textContent))}`));
     assert.ok((await inputOf(cut)).equals(every), "a link cut short: the program last changed");
     assert.ok((await cut.$eval("#messages", (e) => e.textContent)).includes("the editor shows your program 'every-byte-kept.lol' instead"),
@@ -1068,7 +1075,7 @@ async function main() {
     const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
-                     reportBox, pointAtReport, inView, until};
+                     reportBox, pointAtReport, inView, until, newPage, HANG};
     const checks = path.join(__dirname, "test");
     for (const file of fs.readdirSync(checks).filter((f) => f.endsWith(".js")).sort()) {
       await require(path.join(checks, file))(helpers);
@@ -1104,7 +1111,7 @@ async function main() {
     });
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     const origin = `http://127.0.0.1:${server.address().port}`;
-    const served = await browser.newPage();
+    const served = await newPage(browser);
     const elsewhere = [];
     served.on("request", (r) => { if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(origin + "/")) elsewhere.push(r.url()); });
     await served.goto(origin + "/index.html");

@@ -4,8 +4,8 @@
 // with selenium-webdriver as the client. launch() gives a browser whose
 // pages have the part of puppeteer's Page that the main checks use:
 // evaluate, waitForFunction, waitForSelector, $$eval, $eval, click, focus,
-// keyboard, setViewport, goto, close. Classic WebDriver tells of no page
-// errors or requests (on() hears nothing).
+// keyboard, setViewport, setDefaultTimeout, goto, close. Classic WebDriver
+// tells of no page errors or requests (on() hears nothing).
 "use strict";
 const {spawn} = require("node:child_process");
 const net = require("node:net");
@@ -26,8 +26,10 @@ class Keyboard {
 }
 
 class Page {
-  constructor(driver) { this.driver = driver; this.keyboard = new Keyboard(driver); }
+  constructor(driver) { this.driver = driver; this.keyboard = new Keyboard(driver); this.timeout = 30000; }
   on() {}
+  // The bound of a wait that names none (puppeteer's 30 s unless set).
+  setDefaultTimeout(ms) { this.timeout = ms; }
   goto(url) { return this.driver.get(url); }
   // A function's source, run in the page with `args`; its value, once a
   // promise that it returns settles, as JSON (which leaves out what is
@@ -48,8 +50,8 @@ class Page {
     return this.run(`(selector, ...rest) => (${fn})(document.querySelector(selector), ...rest)`, [selector, ...args]);
   }
   // Until `fn` gives a true value, asked every `polling` ms, for at most
-  // `timeout` ms (puppeteer's 30 s unless said).
-  async waitForFunction(fn, {timeout = 30000, polling = 50} = {}, ...args) {
+  // `timeout` ms (the page's default unless said).
+  async waitForFunction(fn, {timeout = this.timeout, polling = 50} = {}, ...args) {
     const end = Date.now() + timeout;
     for (;;) {
       const value = await this.evaluate(fn, ...args);

@@ -16,18 +16,18 @@ const linkTo = (site, bytes, name) => pathToFileURL(path.join(site, "index.html"
   "#" + (name ? `name=${encodeURIComponent(name)}&` : "") + "program=" + base64url(zlib.deflateRawSync(bytes));
 
 module.exports = async (t) => {
-  const {browser, args, native, count, keptPrograms, keptAs, sha, inputOf, examples} = t;
+  const {browser, args, native, count, keptPrograms, keptAs, sha, inputOf, examples, newPage, HANG} = t;
   const home = pathToFileURL(path.join(args.site, "index.html")).href;
   const fresh = async () => browser.createBrowserContext();
   const open = async (context, url = home) => {
-    const p = await context.newPage();
+    const p = await newPage(context);
     await p.setViewport({width: 1400, height: 980});
     await p.goto(url);
     await p.waitForSelector("body[data-scanned]");
     return p;
   };
   // (polling on a timer: a tab in the background draws no frames)
-  const wait = (p, fn, ...more) => p.waitForFunction(fn, {timeout: 60000, polling: 50}, ...more);
+  const wait = (p, fn, ...more) => p.waitForFunction(fn, {timeout: HANG, polling: 50}, ...more);
   // Types `text` in place of page p's program.
   const retype = async (p, text) => {
     await p.focus("#drop .cm-content");
@@ -228,7 +228,7 @@ module.exports = async (t) => {
   {
     const context = await fresh();
     const old = "HAI\nBTW kept by the older page \xff\0\n";
-    const p = await context.newPage();
+    const p = await newPage(context);
     // As an older page left it, before every load of this one.
     await p.evaluateOnNewDocument((old) => localStorage.setItem("lolex.program", old), old);
     await p.goto(home);

@@ -12,9 +12,9 @@ const assert = require("node:assert/strict");
 const path = require("node:path");
 
 module.exports = async (t) => {
-  const {page, count} = t;
+  const {page, count, HANG} = t;
   const bytesOf = (text) => Buffer.from(text, "latin1");
-  const bound = {timeout: 60000};  // only ends a hang
+  const bound = {timeout: HANG};  // only ends a hang
 
   // The engine's walk and tables for `input` at `offset`, from the page.
   const walkOf = (input, offset) => page.evaluate(async (b, offset) => {

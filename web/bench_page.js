@@ -158,7 +158,7 @@ async function drawing(page, file) {
 // In the page: the time of each keydown and file chosen, and of the next
 // frame after the panes show a scan (body's data-scanned).
 function watch() {
-  window.bench = {key: 0, moved: 0, chosen: 0, opened: 0, shown: 0, longest: 0};
+  window.bench = {key: 0, moved: 0, chosen: 0, opened: 0, scanned: 0, shown: 0, longest: 0};
   document.addEventListener("keydown", () => {
     window.bench.key = performance.now();
     // The next frame after the editor's cursor has moved.
@@ -170,6 +170,7 @@ function watch() {
   }, true);
   document.getElementById("open").addEventListener("change", () => { window.bench.chosen = performance.now(); }, true);
   new MutationObserver(() => {
+    window.bench.scanned = performance.now();
     requestAnimationFrame(() => { window.bench.shown = performance.now(); });
   }).observe(document.body, {attributes: true, attributeFilter: ["data-scanned"]});
   new PerformanceObserver((list) => {
@@ -222,15 +223,24 @@ async function editor(page, file, scratch) {
     await page.keyboard.press(i % 2 ? "Backspace" : "y");
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  const typed = await page.evaluate(() => window.bench.key);  // the last change's key went down
   for (let i = 0; i < 20; i++) {
     await page.keyboard.press(i % 2 ? "ArrowLeft" : "ArrowRight");
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  await new Promise((resolve) => setTimeout(resolve, 1000));  // the last scan shown
+  // The panes show the last change once the page marks a scan after it;
+  // its tasks are reported once the page is idle.
+  await page.waitForFunction((since) => window.bench.scanned > since, {timeout: 60000}, typed);
+  await idle(page);
   const longest = await page.evaluate(() => window.bench.longest / 1000);
   const tokens = (await page.evaluate(async () => (await window.lolex.tokens(window.lolex.input())).length));
   return {keystroke: median(keystrokes), caret: median(moves), open: median(opens), longestTask: longest, tokens};
 }
+
+// Once the page's main thread is idle, and the long tasks before it have
+// been reported to its observers.
+const idle = (page) => page.evaluate(() => new Promise((resolve) =>
+  requestIdleCallback(() => setTimeout(resolve, 0), {timeout: 60000})));
 
 // The longest main-thread task since the page started (or since it was reset).
 function longTasks() {
@@ -250,7 +260,7 @@ async function hashTo(page, fragment, done, ...more) {
   await page.waitForFunction(done, {timeout: 120000, polling: 20}, ...more);
   const seconds = await page.evaluate(() => new Promise((resolve) =>
     requestAnimationFrame(() => resolve((performance.now() - window.benchStart) / 1000))));
-  await new Promise((resolve) => setTimeout(resolve, 500));  // a task still under way is reported
+  await idle(page);  // a task still under way is reported
   return {seconds, task: await page.evaluate(() => window.benchLongest / 1000)};
 }
 

@@ -187,9 +187,9 @@ FLOOR_KINDS = ["programs", "realistic"]
 # Many short runs in turn, rather than a few long ones: on a processor
 # shared with other machines the speed that a run gets drifts from one
 # second to the next, and the median of many ratios of neighbouring runs
-# stays put. Four calls of 101 runs of 16 MiB gave medians within 0.04 of
-# each other, in under a minute each; a call of 9 runs of 64 MiB once gave
-# 0.23 more than the calls before and after it.
+# spreads less. Six calls of 101 runs of 16 MiB, in about a minute each,
+# gave medians from 1.083 to 1.148 on realistic programs; a call of 9 runs
+# of 64 MiB once gave 1.323, between calls of 1.086 and 1.090.
 FLOOR_MIB = 16
 FLOOR_RUNS = 101
 

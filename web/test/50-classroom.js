@@ -14,10 +14,9 @@ const os = require("node:os");
 const path = require("node:path");
 const {pathToFileURL} = require("node:url");
 
-const HANG = {timeout: 120000};  // ends a hang only
-
 module.exports = async (t) => {
   const {page} = t;
+  const HANG = {timeout: t.HANG};  // ends a hang only
   const example = (name) => t.examples.find((e) => e.name === name);
   const loop = example("loop.lol");
   const address = pathToFileURL(path.join(t.args.site, "index.html")).href;

@@ -69,7 +69,7 @@ function teachingTable(source) {
 }
 
 module.exports = async (t) => {
-  const {page, load, panel, count} = t;
+  const {page, load, panel, count, HANG} = t;
   for (const [text, offset, says, never, rows] of SAYS) {
     const where = `${JSON.stringify(text)} at ${offset}`;
     await load(Buffer.from(text, "latin1"));
@@ -80,7 +80,7 @@ module.exports = async (t) => {
       const marked = [...document.querySelectorAll("#rules tr[data-rank]")].filter((r) => r.dataset.state)
         .map((r) => `${r.dataset.rank} ${r.dataset.state} ${r.querySelector(".here").textContent}`);
       return says.every((s) => info.textContent.includes(s)) && JSON.stringify(marked) === JSON.stringify(rows);
-    }, {timeout: 120000}  /* ends a hang only */, says, rows).catch(() => {});
+    }, {timeout: HANG}, says, rows).catch(() => {});
     const got = await panel();
     for (const part of says) assert.ok(got.text.includes(part), `${where}: the panel says ${JSON.stringify(got.text)}, not ${part}`);
     for (const part of never) assert.ok(!got.text.includes(part), `${where}: the panel says ${JSON.stringify(part)}: ${got.text}`);

@@ -21,7 +21,7 @@ import {keyboardWays} from "./focus.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
-const pointAt = info.textContent;  // what the panel says while no token is pointed at
+const pointAt = info.innerHTML;  // what the panel says while no token is pointed at
 const examples = $("example");
 const sizeNote = $("size");
 
@@ -98,7 +98,7 @@ async function teach(offset, step = null) {
   showAutomaton(shown, answer, step);
   delete info.dataset.start;
   if (!answer) {
-    info.innerHTML = "<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>";
+    showInInfo("<p>No token holds this byte: the word <code>exit</code> before it ended the scan.</p>");
     return;
   }
   const i = tokenIndexAt(shown.fields, editorSide, answer.start);
@@ -111,10 +111,16 @@ async function teach(offset, step = null) {
       html += `<p class="step">The scan is over: ${answer.rank === EXIT ? "exit ended it" : "the input ends here"}, ` +
         `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
   }
-  info.innerHTML = html;
-  info.append(automatonSays);  // what the automaton did, said after the rest
+  showInInfo(html);
   info.scrollTop = 0;
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
+}
+
+// The panel's text, with what the automaton did said after the rest: the
+// automaton's line stays in the page whatever the panel shows.
+function showInInfo(html) {
+  info.innerHTML = html;
+  info.append(automatonSays);
 }
 
 // The automaton's walk at the match shown (automaton.js); while stepping,
@@ -211,7 +217,10 @@ async function rescan() {
         comparison.update(scan);
         stepper.reset();
         link.caretMoved(editor);
-        if (link.current < 0) info.textContent = pointAt;  // the token explained is gone
+        if (link.current < 0) {  // the token explained is gone, and its walk
+          showInInfo(pointAt);
+          automatonPane.clear();
+        }
       }
       document.body.dataset.scanned = String(version);  // for tests: the panes show this version
     }

@@ -127,6 +127,17 @@ module.exports = async (t) => {
     `after SUM it was in state ${sum.states[2]}, which accepts rule 35, and flex remembered it; it read on 2 bytes ` +
     `to state ${sum.states[4]}, which accepts nothing, where the input ends, so flex backs up 2 bytes`));
   count("automaton sentences");
+  // A program in which the token explained is gone: its walk goes, and the
+  // automaton's line stays in the page for the next one.
+  await t.load(bytesOf(""));
+  assert.deepEqual(await page.evaluate(() => ({
+    says: document.getElementById("automaton-says")?.textContent ?? "not in the page",
+    cells: document.querySelectorAll("#strip .cell").length,
+  })), {says: "", cells: 0}, "the automaton, once the token explained is gone");
+  await t.load(bytesOf("SUM O"));
+  await page.evaluate(() => window.lolex.moveCaret(0));
+  await waitFor("the sentence again", (s) => s.says.includes(`after SUM it was in state ${sum.states[2]}`));
+  count("automaton sentences");
 
   // ---- A long walk: an OBTW that never closes, folded in the middle ----
   const long = bytesOf("OBTW " + "x y\n".repeat(25000));

@@ -43,6 +43,26 @@ template <typename Predicate> bool all_of(std::string_view text, Predicate p) {
 // that it may take, is shorter.
 constexpr std::size_t long_pending = 16;
 
+// The keyword phrases, as the rule file's rows spell them (the build takes
+// them from there).
+constexpr std::string_view phrases[] = {
+#include "phrases.inc"
+};
+
+// Whether `text` is a phrase that nothing read after it can lengthen: it
+// holds a byte that is no letter (a space between its words, or its
+// question mark), so that no letter after it can join it into a word, and
+// no other phrase goes on from it.
+bool phrase_complete_at_its_last_byte(std::string_view text) {
+    if (all_of(text, is_letter)) return false;
+    bool found = false;
+    for (std::string_view phrase : phrases) {
+        if (phrase.size() > text.size() && starts_with(phrase, text)) return false;
+        found = found || phrase == text;
+    }
+    return found;
+}
+
 // "TLDR" and a line break, whole within `text`.
 bool terminator_in(std::string_view text) {
     for (auto at = text.find("TLDR"); at != std::string_view::npos; at = text.find("TLDR", at + 1)) {
@@ -95,6 +115,13 @@ bool complete_token(std::string_view pending) {
     if (line_feed != std::string_view::npos && pending[line_feed] == '\n') {
         const std::string_view before = part(pending, 0, line_feed);
         if (all_of(before, is_digit) || all_of(before, is_copied)) return true;
+    }
+    // A phrase that ends at its last byte, alone or with the blank that its
+    // row takes: the next token starts right after it, and a blank after it
+    // would be dropped all the same.
+    if (!pending.empty() && pending.size() < long_pending && is_letter(static_cast<unsigned char>(pending.front()))) {
+        const bool blank = is_blank(static_cast<unsigned char>(pending.back()));
+        if (phrase_complete_at_its_last_byte(part(pending, 0, pending.size() - (blank ? 1 : 0)))) return true;
     }
     if (!ends_with(pending, "\n")) return false;
     return starts_with(pending, "BTW")                          // a line comment

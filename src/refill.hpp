@@ -42,7 +42,9 @@ bool hand_over(std::string_view pending, std::string_view fresh, bool input_ende
 // row takes. The scanner may then act on it before it waits for more input,
 // so that a line is narrated as soon as it has come in, and such a phrase
 // as soon as its last byte has. A one-word phrase that ends in a letter, a
-// word and a number wait for the byte that decides where they end.
+// word and a number wait for the byte that decides where they end; with a
+// blank that decided it, they are complete too (but a word and a space that
+// may go on into a phrase, "I " or "SUM ", are not).
 bool complete_token(std::string_view pending);
 
 // The bytes that the scanner has scanned again after refills (the pending

@@ -250,6 +250,11 @@ std::vector<PhraseSent> phrases_complete_at_their_last_byte() {
         all.push_back({phrase.name() + "_alone", text});
         all.push_back({phrase.name() + "_after_a_word_with_a_blank", "x " + text + " "});
     }
+    // A token and the blank that decided where it ends are complete too.
+    all.push_back({"one_word_phrase_and_its_blank", "HAI "});
+    all.push_back({"word_and_its_tab", "abc\t"});
+    all.push_back({"number_and_its_blank", "12 "});
+    all.push_back({"copied_bytes_and_their_blank", "!? "});
     return all;
 }
 

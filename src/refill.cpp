@@ -43,6 +43,40 @@ template <typename Predicate> bool all_of(std::string_view text, Predicate p) {
 // that it may take, is shorter.
 constexpr std::size_t long_pending = 16;
 
+// The keyword phrases, as the rule file's rows spell them (the build takes
+// them from there).
+constexpr std::string_view phrases[] = {
+#include "phrases.inc"
+};
+
+// Whether some phrase goes on from `text` ("I " into "I HAS A").
+bool begins_a_phrase(std::string_view text) {
+    for (std::string_view phrase : phrases)
+        if (phrase.size() > text.size() && starts_with(phrase, text)) return true;
+    return false;
+}
+
+// Whether `text` is a phrase that nothing read after it can lengthen: it
+// holds a byte that is no letter (a space between its words, or its
+// question mark), so that no letter after it can join it into a word, and
+// no other phrase goes on from it.
+bool phrase_complete_at_its_last_byte(std::string_view text) {
+    if (all_of(text, is_letter) || begins_a_phrase(text)) return false;
+    return std::find(std::begin(phrases), std::end(phrases), text) != std::end(phrases);
+}
+
+// Whether `pending` is a word, a number or a run of copied bytes and the
+// blank that its row takes: the blank has decided where the token ends, and
+// nothing goes on from it, unless the word and a space begin a phrase or
+// the word opens a comment.
+bool token_and_its_blank(std::string_view pending) {
+    if (pending.size() < 2 || !is_blank(static_cast<unsigned char>(pending.back()))) return false;
+    const std::string_view token = part(pending, 0, pending.size() - 1);
+    if (all_of(token, is_digit) || all_of(token, is_copied)) return true;
+    return all_of(token, is_letter) && !starts_with(token, "BTW") && !starts_with(token, "OBTW") &&
+           !begins_a_phrase(pending);
+}
+
 // "TLDR" and a line break, whole within `text`.
 bool terminator_in(std::string_view text) {
     for (auto at = text.find("TLDR"); at != std::string_view::npos; at = text.find("TLDR", at + 1)) {
@@ -96,6 +130,14 @@ bool complete_token(std::string_view pending) {
         const std::string_view before = part(pending, 0, line_feed);
         if (all_of(before, is_digit) || all_of(before, is_copied)) return true;
     }
+    // A phrase that ends at its last byte, alone or with the blank that its
+    // row takes: the next token starts right after it, and a blank after it
+    // would be dropped all the same.
+    if (!pending.empty() && pending.size() < long_pending && is_letter(static_cast<unsigned char>(pending.front()))) {
+        const bool blank = is_blank(static_cast<unsigned char>(pending.back()));
+        if (phrase_complete_at_its_last_byte(part(pending, 0, pending.size() - (blank ? 1 : 0)))) return true;
+    }
+    if (token_and_its_blank(pending)) return true;
     if (!ends_with(pending, "\n")) return false;
     return starts_with(pending, "BTW")                          // a line comment
         || (starts_with(pending, "OBTW") && (ends_with(pending, "TLDR\n") || ends_with(pending, "TLDR\r\n")));

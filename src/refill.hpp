@@ -36,10 +36,15 @@ bool hand_over(std::string_view pending, std::string_view fresh, bool input_ende
 
 // Whether the pending text is a whole token that nothing read after it can
 // lengthen or change: a line feed and the indentation after it (alone, or
-// after a number or a run of copied bytes), a line comment, or a block
-// comment through its terminator. The scanner may then
-// act on it before it waits for more input, so that a line is narrated as
-// soon as it has come in.
+// after a number or a run of copied bytes), a line comment, a block comment
+// through its terminator, or a phrase complete at its last byte (one of
+// several words, or one that ends in "?"), alone or with the blank that its
+// row takes. The scanner may then act on it before it waits for more input,
+// so that a line is narrated as soon as it has come in, and such a phrase
+// as soon as its last byte has. A one-word phrase that ends in a letter, a
+// word and a number wait for the byte that decides where they end; with a
+// blank that decided it, they are complete too (but a word and a space that
+// may go on into a phrase, "I " or "SUM ", are not).
 bool complete_token(std::string_view pending);
 
 // The bytes that the scanner has scanned again after refills (the pending

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include "cases.hpp"
 #include "messages.hpp"
 #include "run.hpp"
 
@@ -211,6 +212,26 @@ TEST(NulMarks, AllocationsStayFewForANulCommentThroughAPipe) {
     }
     EXPECT_LE(made[1].count, made[0].count + 4)
         << made[0].count << " allocations for 1 MiB, " << made[1].count << " for 4 MiB";
+}
+
+// The marks are looked up only within the block that holds them: every case
+// with a NUL byte in it narrates as it must through the build whose blocks
+// end where memory that cannot be touched begins (a mark looked up past the
+// marks' block, for a byte read long after the NUL, would crash it).
+TEST(NulMarks, AreLookedUpOnlyWithinTheirBlock) {
+    for (auto table : {basic_cases, phrase_cases, comment_cases}) {
+        for (const Case& c : table()) {
+            if (c.input.find('\0') == std::string::npos) continue;
+            SCOPED_TRACE(c.name);
+            Options how;
+            how.binary = LOLEX_FAILING_ALLOCATOR_BINARY;
+            how.input = c.input;
+            const Result r = run(how);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_TRUE(r.out == "Enter String: \n" + c.output) << "the narration differs";
+        }
+    }
 }
 
 #ifndef _WIN32

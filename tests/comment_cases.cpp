@@ -15,6 +15,9 @@ std::string stand_ins_far_apart() {
     while (text.size() < 20000) text += "\x01" + std::string(63, 'x');
     return text;
 }
+
+// A NUL, then more letters than the first read holds, then a byte 0x01.
+const std::string nul_then_0x01_reads_later = "BTW \0"s + std::string(300000, 'x') + "\x01\n";
 }  // namespace
 
 std::vector<Case> comment_cases() {
@@ -35,6 +38,9 @@ std::vector<Case> comment_cases() {
         // the scanner) every 64 bytes, far past the NUL, in the same comment.
         {"line_comment_keeps_0x01_bytes_after_a_nul", "BTW \0"s + stand_ins_far_apart() + "\n",
          line("BTW \0"s + stand_ins_far_apart() + "\n")},
+        // The same, the 0x01 reads after the NUL: its mark covers only the
+        // bytes read with it.
+        {"line_comment_keeps_0x01_reads_after_a_nul", nul_then_0x01_reads_later, line(nul_then_0x01_reads_later)},
         {"line_comment_keeps_high_bytes", "BTW caf\xc3\xa9\n", line("BTW caf\xc3\xa9\n")},
 
         // A single-line comment cut short falls back to words.

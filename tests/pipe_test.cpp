@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "cases.hpp"
+#include "reference.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
@@ -229,6 +230,58 @@ TEST_P(Pipes, EachLineIsNarratedWithoutFurtherInput) {
 
 INSTANTIATE_TEST_SUITE_P(LineByLine, Pipes, testing::ValuesIn(lines()),
                          [](const testing::TestParamInfo<Line>& info) { return info.param.name; });
+
+// A phrase that ends at its last byte (several words, or a question mark at
+// the end) is narrated as soon as that byte has come, with the pipe open and
+// nothing after it, alone or after another token and with the blank that its
+// row takes; what comes later is narrated as if it had come with it.
+struct PhraseSent {
+    std::string name;
+    std::string sent;  // ends with the phrase, or with the phrase and a blank
+};
+
+void PrintTo(const PhraseSent& p, std::ostream* os) { *os << p.name; }
+
+std::vector<PhraseSent> phrases_complete_at_their_last_byte() {
+    std::vector<PhraseSent> all;
+    for (const reference::Phrase& phrase : reference::phrase_table()) {
+        if (!phrase.complete_at_its_last_byte()) continue;
+        const std::string text(phrase.text);
+        all.push_back({phrase.name() + "_alone", text});
+        all.push_back({phrase.name() + "_after_a_word_with_a_blank", "x " + text + " "});
+    }
+    // A token and the blank that decided where it ends are complete too.
+    all.push_back({"one_word_phrase_and_its_blank", "HAI "});
+    all.push_back({"word_and_its_tab", "abc\t"});
+    all.push_back({"number_and_its_blank", "12 "});
+    all.push_back({"copied_bytes_and_their_blank", "!? "});
+    return all;
+}
+
+// What follows the phrase: a letter and a question mark, which the phrase
+// does not take, and the word that ends the scan.
+const std::string after_the_phrase = "N?\nexit\n";
+
+class PhraseOnAPipe : public testing::TestWithParam<PhraseSent> {};
+
+TEST_P(PhraseOnAPipe, IsNarratedWithoutTheByteAfterIt) {
+    const PhraseSent& phrase = GetParam();
+    Coprocess lolex;
+    ASSERT_EQ(lolex.output_of_size(prompt.size()), prompt);
+    lolex.send(phrase.sent);
+    const std::string narrated = reference::narrate(phrase.sent);
+    EXPECT_TRUE(lolex.output_of_size(narrated.size()) == narrated) << "the phrase is held back or differs";
+    lolex.send(after_the_phrase);
+    lolex.close_input();
+    std::string errors;
+    EXPECT_EQ(lolex.wait(errors), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(lolex.output_of_size(0), reference::narrate(phrase.sent + after_the_phrase));
+}
+
+INSTANTIATE_TEST_SUITE_P(CompleteAtItsLastByte, PhraseOnAPipe,
+                         testing::ValuesIn(phrases_complete_at_their_last_byte()),
+                         [](const testing::TestParamInfo<PhraseSent>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace lolex_test

@@ -171,6 +171,19 @@ std::string narrate(Text in) {
     return out;
 }
 
+std::string Phrase::name() const {
+    std::string letters;
+    for (char c : text)
+        if (c != '?') letters += c == ' ' ? '_' : c;
+    return letters;
+}
+
+std::vector<Phrase> phrase_table() {
+    std::vector<Phrase> all;
+    for (const auto& [text, description] : phrases) all.push_back({text, description});
+    return all;
+}
+
 std::vector<Token> tokens(Text in) {
     std::vector<Token> list;
     scan(in, [&](const Token& t, Rule, Text) { list.push_back(t); });

@@ -42,4 +42,18 @@ struct Candidate {
 // Every rule that matches at `position` (< input.size()), in rank order.
 std::vector<Candidate> candidates(std::string_view input, std::size_t position);
 
+// A keyword phrase of the table, with the description that it prints.
+struct Phrase {
+    std::string_view text;
+    std::string_view description;
+    // A phrase of several words, or one that ends in "?": no byte after it
+    // can lengthen it, where a letter after "HAI" makes the word "HAIK".
+    bool complete_at_its_last_byte() const { return text.find_first_of(" ?") != std::string_view::npos; }
+    // The phrase in a test's name: its letters, with an underscore for a space.
+    std::string name() const;
+};
+
+// The thirty phrases, in rank order.
+std::vector<Phrase> phrase_table();
+
 }  // namespace reference

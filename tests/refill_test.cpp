@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "reference.hpp"
 #include "refill.hpp"
 
 namespace lolex_test {
@@ -110,10 +111,36 @@ TEST(CompleteToken, OnlyWhatNothingCanLengthen) {
         {"\"\n", true}, {"!?\n  ", true}, {"\r\n", true}, {"BTW x\n", true}, {"BTW x\r\n", true}, {"BTW\n", true},
         {"OBTW a TLDR\n", true}, {"OBTW a TLDR\r\n", true}, {"OBTWTLDR\n", true},
         {"", false}, {"HAI", false}, {"BTW x", false}, {"BTW x\r", false}, {"OBTW a\n", false},
-        {"OBTW a TLDR", false}, {"OBTW a TLDR\r", false}, {"I HAS A", false}, {"12", false},
-        {"OBTW\n", false}, {"OBTW\n\t", false}, {"OBTW 1\n", false}, {"12\t", false},
+        {"OBTW a TLDR", false}, {"OBTW a TLDR\r", false}, {"12", false},
+        {"OBTW\n", false}, {"OBTW\n\t", false}, {"OBTW 1\n", false},
+        // A phrase that ends at its last byte, alone or with the blank that
+        // its row takes; and texts that a byte may still lengthen or change:
+        // a one-word phrase, a word, a phrase cut short.
+        {"O RLY?", true}, {"O RLY? ", true}, {"O RLY?\t", true}, {"WTF?", true}, {"I HAS A", true},
+        {"I HAS A ", true}, {"IM OUTTA YR", true}, {"QUOSHUNT OF\t", true}, {"YA RLY", true},
+        {"OMG", false}, {"OMGWTF", false}, {"KTHXBYE", false}, {"x", false}, {"RLY", false}, {"I", false},
+        {"I HAS", false}, {"I HAS ", false}, {"O RLY", false}, {"WTF", false}, {"SUM O", false},
+        {"IM OUTTA Y", false}, {"IM IN", false}, {"YA RL", false}, {"NO WA", false},
+        // A word, a number or a copied run and the blank that decided where
+        // it ends; but a word and a space that may go on into a phrase, and
+        // the openers of comments, are not over.
+        {"HAI ", true}, {"OMG\t", true}, {"abc ", true}, {"I\t", true}, {"exit ", true}, {"12\t", true},
+        {"12 ", true}, {"!? ", true}, {"I ", false}, {"SUM ", false}, {"IM OUTTA ", false}, {"O ", false},
+        {"BTW ", false}, {"BTWx\t", false}, {"OBTW ", false}, {" ", false}, {"  ", false},
     };
     for (const auto& [text, complete] : texts) EXPECT_EQ(lolex::complete_token(text), complete) << text;
+}
+
+// Every phrase of the table: alone, complete exactly when no byte after it
+// can lengthen it; with the blank that its row takes, always.
+TEST(CompleteToken, EveryPhraseThatEndsAtItsLastByte) {
+    for (const reference::Phrase& phrase : reference::phrase_table()) {
+        const std::string text(phrase.text);
+        EXPECT_EQ(lolex::complete_token(text), phrase.complete_at_its_last_byte()) << '"' << text << '"';
+        for (const std::string& pending : {text + " ", text + "\t"})
+            EXPECT_TRUE(lolex::complete_token(pending)) << '"' << pending << '"';
+        EXPECT_FALSE(lolex::complete_token(text + "  ")) << "two blanks after \"" << text << '"';
+    }
 }
 
 }  // namespace

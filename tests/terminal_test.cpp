@@ -4,11 +4,13 @@
 // signal ends the scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +19,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "reference.hpp"
 #include "run.hpp"
+
+namespace reference {
+// Names a phrase in test logs, in place of a dump of its bytes.
+void PrintTo(const Phrase& phrase, std::ostream* os) { *os << '"' << phrase.text << '"'; }
+}  // namespace reference
 
 namespace lolex_test {
 namespace {
@@ -28,16 +36,21 @@ constexpr auto hang = 3min;
 
 // A lolex whose standard input is a pseudo-terminal in its usual line mode
 // (echo and output translation off, so that the bytes read back are exactly
-// the program's). Its standard output is the same terminal, or a pipe.
+// the program's), or in raw mode, where a read returns the bytes typed so
+// far, not a line. Its standard output is the same terminal, or a pipe.
+enum class Mode { lines, raw };
+
 class TerminalSession {
 public:
-    explicit TerminalSession(bool output_to_pipe) {
+    explicit TerminalSession(bool output_to_pipe, Mode input = Mode::lines) {
         int out_pipe[2] = {-1, -1};
         if (output_to_pipe && ::pipe(out_pipe) != 0) throw std::runtime_error("pipe");
         termios mode{};
         cfmakeraw(&mode);
-        mode.c_iflag = ICRNL;
-        mode.c_lflag = ICANON | ISIG;       // line at a time, no echo
+        if (input == Mode::lines) {
+            mode.c_iflag = ICRNL;
+            mode.c_lflag = ICANON | ISIG;   // line at a time, no echo
+        }
         mode.c_oflag = 0;                   // bytes out as written
         mode.c_cflag = CS8 | CREAD;
         mode.c_cc[VEOF] = 4;
@@ -184,6 +197,43 @@ std::string output_name(const testing::TestParamInfo<bool>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, Terminal, testing::Bool(), output_name);
+
+// Typed in raw mode, a phrase that ends at its last byte (several words, or
+// a question mark at the end) is narrated as soon as that byte is typed;
+// what is typed later is narrated as if it had come with it.
+class PhraseTypedRaw : public testing::TestWithParam<std::tuple<reference::Phrase, bool>> {};
+
+TEST_P(PhraseTypedRaw, IsNarratedWithoutTheKeyAfterIt) {
+    const auto& [phrase, output_to_pipe] = GetParam();
+    TerminalSession lolex(output_to_pipe, Mode::raw);
+    const std::string prompt = "Enter String: \n";
+    EXPECT_EQ(lolex.expect(prompt), prompt);
+    const std::string typed(phrase.text);
+    lolex.type(typed);
+    const std::string description(phrase.description);
+    EXPECT_EQ(lolex.expect(description), description) << "the phrase is held back or differs";
+    // A letter and a question mark, which the phrase does not take, and the
+    // word that ends the scan (raw mode has no key for the end of input).
+    const std::string later = "N?\nexit\n";
+    lolex.type(later);
+    const std::string rest = reference::narrate(typed + later).substr(prompt.size() + description.size());
+    EXPECT_EQ(lolex.expect(rest), rest);
+    EXPECT_EQ(lolex.exit_status(), 0);
+}
+
+std::vector<reference::Phrase> phrases_complete_at_their_last_byte() {
+    std::vector<reference::Phrase> all = reference::phrase_table();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const reference::Phrase& p) { return !p.complete_at_its_last_byte(); }),
+              all.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(CompleteAtItsLastByte, PhraseTypedRaw,
+                         testing::Combine(testing::ValuesIn(phrases_complete_at_their_last_byte()), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<reference::Phrase, bool>>& info) {
+                             return std::get<0>(info.param).name() + "_" +
+                                    output_name({std::get<1>(info.param), info.index});
+                         });
 
 }  // namespace
 }  // namespace lolex_test

@@ -70,7 +70,7 @@ const native = (input) => {
 };
 
 // The case table, from the native test build.
-const cases = spawnSync(args.cases, [], {encoding: "utf8"}).stdout.trim().split("\n").map((line) => {
+const cases = spawnSync(args.cases, [], {encoding: "utf8", maxBuffer: 1 << 28}).stdout.trim().split("\n").map((line) => {
   const c = JSON.parse(line);
   return {name: c.name, input: Buffer.from(c.input, "hex"), output: Buffer.from(c.output, "hex"), status: c.status};
 });

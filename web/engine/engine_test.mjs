@@ -27,7 +27,7 @@ const run = (program, input) => {
 const native = (input) => run(env("LOLEX_NATIVE"), input);
 const nativeTextbook = (input) => run(env("LOLEX_TEXTBOOK"), input);
 
-const cases = spawnSync(env("LOLEX_CASES"), [], {encoding: "utf8"}).stdout.trim().split("\n").map((line) => {
+const cases = spawnSync(env("LOLEX_CASES"), [], {encoding: "utf8", maxBuffer: 1 << 28}).stdout.trim().split("\n").map((line) => {
   const c = JSON.parse(line);
   return {name: c.name, input: Buffer.from(c.input, "hex")};
 });

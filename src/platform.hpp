@@ -25,11 +25,13 @@ long write_stdout(const char* data, std::size_t size);
 // that whoever reads it next starts with them; elsewhere it does nothing.
 void unread_stdin(std::size_t count);
 
-// Whether what lolex writes to standard output would come back to it on
+// Whether what lolex writes to standard output provably comes back to it on
 // standard input: standard output is the very regular file that standard
 // input reads (the same file on the same device or volume), or, where the
 // system has them, the same pipe or FIFO, one socket connected to its own
-// address, or the master side of one pseudo-terminal that echoes.
+// address or two sockets connected to each other, or a pseudo-terminal that
+// hands back what it is sent (one master whose terminal echoes, a master
+// and its own slave). Where the system cannot tell, the answer is no.
 bool output_is_input();
 
 // The system's text for the error number `error`, put together in `buffer`

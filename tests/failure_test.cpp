@@ -6,6 +6,7 @@
 // left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,21 +15,26 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
-#include <filesystem>
-
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -546,189 +552,572 @@ std::string take_ready(int fd) {
     return got;
 }
 
-// Runs lolex with the descriptor `in` as its standard input and `out` as
-// its standard output; `r.out` is left empty. An alarm ends a lolex that
-// hangs (after minutes: a slow machine never reaches it).
-Result run_wired(int in, int out) {
-    Options how;
-    how.in = Stdin::descriptor;
-    how.in_descriptor = in;
-    how.out = Stdout::descriptor;
-    how.out_descriptor = out;
-    how.alarm_seconds = 180;
-    return run(how);
+// What arrives at `fd` until `size` bytes have come or it ends, each read
+// waited for with a bound of minutes that only ends a hang.
+std::string read_for(int fd, std::size_t size) {
+    std::string got;
+    char chunk[4096];
+    for (pollfd p{fd, POLLIN, 0}; got.size() < size && ::poll(&p, 1, 180'000) > 0;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
 }
 
-// One pipe, or one FIFO, as both standard input and standard output: lolex
-// would read its own narration back, and hang once the pipe is full. It is
-// refused as the input's own file is, before anything is read or written:
-// the pipe holds what it held. A socket carries one stream each way: one
-// socket on both sides is narrated as usual (SocketsAndTerminalsThatFeed-
-// ThemselvesAreRefused has those connected to themselves), and so is a
-// terminal on both sides (terminal_test.cpp).
-TEST(OutputIsInput, OnePipeOnBothSidesIsRefused) {
-    const std::string refused = "fatal error - input file is output file\n";
-    {
-        SCOPED_TRACE("both ends of one pipe");
-        int p[2];
-        ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
-        ASSERT_EQ(::write(p[1], "HAI\n", 4), 4);
-        const Result r = run_wired(p[0], p[1]);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, refused);
-        const std::string held = take_ready(p[0]);
-        EXPECT_TRUE(held == "HAI\n") << "the pipe holds " << held.size() << " bytes: " << held.substr(0, 60);
-        ::close(p[0]);
-        ::close(p[1]);
+// lolex's two streams, as a set-up leaves them. `in` and `out` are lolex's
+// standard input and output (out -1: a pipe that the test reads). The test
+// sends the program to `send` (-1: the set-up has put it in place, or there
+// is none) and reads what lolex writes from `back`; after a refusal, `back`
+// holds `held`, what the set-up put there. A set-up that cannot be made
+// here says why in `skip`. `script`, when set, runs in sh in place of lolex
+// ("$0"), with the same streams.
+struct Streams {
+    int in = -1, out = -1, send = -1, back = -1;
+    std::string held, skip, script;
+    std::vector<int> open;  // closed when the case ends
+    Streams() = default;
+    Streams(const Streams&) = delete;
+    Streams(Streams&& other) noexcept { *this = std::move(other); }
+    Streams& operator=(Streams&& other) noexcept {
+        std::swap(in, other.in), std::swap(out, other.out), std::swap(send, other.send);
+        std::swap(back, other.back), held.swap(other.held), skip.swap(other.skip);
+        script.swap(other.script), open.swap(other.open);
+        return *this;
     }
-    {
-        SCOPED_TRACE("a FIFO opened for reading and writing (sh: <>fifo >&0)");
-        const std::string dir = new_folder("lolex-fifo");
-        ASSERT_NE(dir, "");
-        const std::string fifo = dir + "/p";
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "HAI\n", 4), 4);
-        const Result r = run_wired(fd, fd);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, refused);
-        const std::string held = take_ready(fd);
-        EXPECT_TRUE(held == "HAI\n") << "the pipe holds " << held.size() << " bytes: " << held.substr(0, 60);
-        ::close(fd);
-        ::unlink(fifo.c_str());
-        ::rmdir(dir.c_str());
+    ~Streams() {
+        for (int fd : open) ::close(fd);
     }
-    {
-        SCOPED_TRACE("one socket of a pair on both sides");
-        int s[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s), 0);
-        ASSERT_EQ(::write(s[1], "HAI\n", 4), 4);
-        ASSERT_EQ(::shutdown(s[1], SHUT_WR), 0);
-        const Result r = run_wired(s[0], s[0]);
-        ::close(s[0]);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(take_ready(s[1]), prompt + "Program started\n");
-        ::close(s[1]);
+    // Keeps `fd` open until the case ends; -1 says why the set-up failed.
+    int keep(int fd, const char* what) {
+        if (fd < 0 && skip.empty()) skip = std::string(what) + ": " + std::strerror(errno);
+        if (fd >= 0) open.push_back(fd);
+        return fd;
     }
+};
+
+// The loopback address of `family` with the port 0 (the system chooses);
+// `mapped`: IPv4's, as an IPv6 socket sees it (::ffff:127.0.0.1).
+sockaddr_storage loopback(int family, bool mapped = false) {
+    sockaddr_storage address{};
+    address.ss_family = static_cast<sa_family_t>(family);
+    if (family == AF_INET) {
+        reinterpret_cast<sockaddr_in&>(address).sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    } else {
+        auto& six = reinterpret_cast<sockaddr_in6&>(address);
+        six.sin6_addr = in6addr_loopback;
+        if (mapped) six.sin6_addr = {{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 1}}};
+    }
+    return address;
 }
 
-// A socket bound to an address of the loopback interface that the system
-// chooses, or -1.
-int loopback_socket(int type, sockaddr_in& address) {
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    address = sockaddr_in{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+// A socket of `family` and `type` bound to `address` (for port 0, one that
+// the system chooses), which it is left holding; or -1.
+int bound_socket(int family, int type, sockaddr_storage& address) {
+    const int fd = ::socket(family, type | SOCK_CLOEXEC, 0);
     socklen_t size = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A loopback socket of `type` connected to its own address (for TCP, a
-// simultaneous open with itself), or -1.
-int self_connected(int type) {
-    sockaddr_in address;
-    const int fd = loopback_socket(type, address);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const auto* named = reinterpret_cast<sockaddr*>(&address);
+    if (fd >= 0 && (::bind(fd, named, family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6)) != 0 ||
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// An AF_UNIX datagram socket bound to `path` and connected to it, or -1.
-int unix_datagram_to_itself(const std::string& path) {
+// Connects `fd` to `address`, or returns -1 (and closes it).
+int connected(int fd, const sockaddr_storage& address) {
+    const socklen_t size = address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A loopback socket connected to its own address (for TCP, a simultaneous
+// open with itself), or -1.
+int self_connected(int family, int type, bool mapped = false) {
+    sockaddr_storage address = loopback(family, mapped);
+    return connected(bound_socket(family, type, address), address);
+}
+
+// One TCP connection over the loopback interface: the end that connected
+// and the end that accept() gave.
+struct Connection {
+    int client = -1, server = -1;
+};
+Connection tcp_connection(Streams& s) {
+    sockaddr_storage address = loopback(AF_INET);
+    const int listener = s.keep(bound_socket(AF_INET, SOCK_STREAM, address), "a TCP socket");
+    Connection c;
+    if (listener < 0 || ::listen(listener, 1) != 0) return c;
+    c.client = s.keep(connected(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), address), "connect");
+    c.server = s.keep(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), "accept");
+    return c;
+}
+
+// The AF_UNIX address `name` (one that begins with a NUL byte is abstract)
+// and its size.
+std::pair<sockaddr_un, socklen_t> unix_address(const std::string& name) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const auto* named = reinterpret_cast<sockaddr*>(&address);
-    if (fd >= 0 && (::bind(fd, named, sizeof address) != 0 || ::connect(fd, named, sizeof address) != 0)) {
+    const std::size_t size = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path, name.data(), size);
+    return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size + (name[0] != '\0'))};
+}
+
+// An AF_UNIX socket of `type` bound to `name`, or -1.
+int unix_socket(int type, const std::string& name) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    const auto [address, size] = unix_address(name);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// The master side of a new pseudo-terminal, whose terminal echoes, or -1.
-int echoing_master() {
-    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios modes;
-    if (fd >= 0 && (::tcgetattr(fd, &modes) != 0 || (modes.c_lflag & ECHO) == 0)) {
+// Connects the AF_UNIX socket `fd` to `name`, or returns -1 (and closes it).
+int unix_connected(int fd, const std::string& name) {
+    const auto [address, size] = unix_address(name);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// A descriptor that is both standard input and standard output and hands
-// back whatever lolex writes to it: a socket connected to its own address,
-// or the master side of a terminal that echoes what it is sent. lolex would
-// narrate its own narration without end; it is refused before anything is
-// written, so nothing comes back. The alarm ends a lolex that loops.
-TEST(OutputIsInput, SocketsAndTerminalsThatFeedThemselvesAreRefused) {
-    const std::string refused = "fatal error - input file is output file\n";
-    const std::string dir = new_folder("lolex-self");
-    ASSERT_NE(dir, "");
-    const std::string path = dir + "/s";
-    struct Case {
-        const char* what;
-        std::function<int()> open;
-    };
-    const Case cases[] = {
-        {"a UDP socket connected to its own address", [] { return self_connected(SOCK_DGRAM); }},
-        {"a TCP connection to its own port", [] { return self_connected(SOCK_STREAM); }},
-        {"an AF_UNIX datagram socket connected to its own path", [&] { return unix_datagram_to_itself(path); }},
-        {"the master side of a terminal (sh: <>/dev/ptmx >&0)", echoing_master},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int fd = c.open();
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        const Result r = run_wired(fd, fd);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, refused);
-        const std::string back = take_ready(fd);
-        EXPECT_TRUE(back.empty()) << back.size() << " bytes came back: " << back.substr(0, 60);
-        ::close(fd);
-    }
-    ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
+// One AF_UNIX stream connection to a server that listens at `path`, whose
+// client binds `client_name` first (empty: the client has no name).
+Connection unix_connection(Streams& s, const std::string& path, const std::string& client_name = "") {
+    const int listener = s.keep(unix_socket(SOCK_STREAM, path), "an AF_UNIX socket");
+    Connection c;
+    if (listener < 0 || ::listen(listener, 1) != 0) return c;
+    const int client = client_name.empty() ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)
+                                           : unix_socket(SOCK_STREAM, client_name);
+    c.client = s.keep(unix_connected(client, path), "connect");
+    c.server = s.keep(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), "accept");
+    return c;
 }
 
-// A connection that a server is handed as both streams (inetd does so) has
-// a peer other than itself: it is narrated.
-TEST(OutputIsInput, AcceptedConnectionOnBothSidesIsNarrated) {
-    sockaddr_in address;
-    const int listener = loopback_socket(SOCK_STREAM, address);
-    ASSERT_GE(listener, 0) << std::strerror(errno);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const int server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ASSERT_GE(server, 0);
-    ASSERT_EQ(::write(client, "HAI\n", 4), 4);
-    ASSERT_EQ(::shutdown(client, SHUT_WR), 0);
-    const Result r = run_wired(server, server);
-    ::close(server);
+// A pseudo-terminal: its master, and its slave when it has been unlocked
+// and opened. The slave's modes are `modes` applied to the defaults.
+struct Pty {
+    int master = -1, slave = -1;
+};
+Pty pty(Streams& s, bool open_slave, const std::function<void(termios&)>& modes = nullptr) {
+    Pty t;
+    t.master = s.keep(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC), "posix_openpt");
+    termios m;
+    if (t.master < 0 || ::tcgetattr(t.master, &m) != 0) return t;
+    if (modes) modes(m);
+    ::tcsetattr(t.master, TCSANOW, &m);
+    if (open_slave && ::unlockpt(t.master) == 0)
+        t.slave = s.keep(::ioctl(t.master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC), "the slave");
+    return t;
+}
+
+// Modes of a terminal: none of its own processing (cfmakeraw), or only the
+// bytes written to the slave left as they are, the echo on.
+void raw(termios& m) { ::cfmakeraw(&m); }
+void as_written(termios& m) { m.c_oflag &= ~OPOST; }
+
+// The master of pseudo-terminal number `number` of a second devpts
+// instance, as a container has one, unlocked; the test makes it in a mount
+// namespace of a child's own (as root only) and is handed the master over
+// a socket. -1, with the reason in `why`, where it cannot be made.
+int master_of_another_instance(const std::string& folder, unsigned number, std::string& why) {
+    if (::geteuid() != 0) {
+        why = "a second devpts instance needs root to be mounted";
+        return -1;
+    }
+    int link[2];
+    if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, link) != 0) return -1;
+    const std::string mount_point = folder + "/pts", ptmx = mount_point + "/ptmx";
+    ::mkdir(mount_point.c_str(), 0700);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Each master that the new instance opens takes the next number.
+        int master = -1;
+        const char* failed = nullptr;
+        if (::unshare(CLONE_NEWNS) != 0) failed = "unshare --mount";
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) failed = "mount --make-rprivate /";
+        else if (::mount("devpts", mount_point.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0)
+            failed = "mount -t devpts -o newinstance";
+        for (unsigned n = 0; !failed && n <= number; ++n) {
+            unsigned got = ~0u;
+            master = ::open(ptmx.c_str(), O_RDWR | O_NOCTTY);
+            if (master < 0 || ::ioctl(master, TIOCGPTN, &got) != 0 || got > number) failed = "opening its ptmx";
+        }
+        if (!failed && ::unlockpt(master) != 0) failed = "unlockpt";
+        char text[200] = "";
+        if (failed) std::snprintf(text, sizeof text, "%s: %s", failed, std::strerror(errno));
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        iovec piece{text, std::strlen(text) + 1};
+        msghdr message{};
+        message.msg_iov = &piece;
+        message.msg_iovlen = 1;
+        if (!failed) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* handed = CMSG_FIRSTHDR(&message);
+            handed->cmsg_level = SOL_SOCKET;
+            handed->cmsg_type = SCM_RIGHTS;
+            handed->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(handed), &master, sizeof master);
+        }
+        ::_exit(::sendmsg(link[1], &message, 0) < 0);
+    }
+    ::close(link[1]);
+    char text[200] = "";
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec piece{text, sizeof text - 1};
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    int master = -1;
+    if (child > 0 && ::recvmsg(link[0], &message, MSG_CMSG_CLOEXEC) > 0 && CMSG_FIRSTHDR(&message))
+        std::memcpy(&master, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof master);
+    ::close(link[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    ::rmdir(mount_point.c_str());
+    if (master < 0) why = child < 0 ? "fork failed" : text;
+    return master;
+}
+
+// What lolex must do with a set-up of its streams.
+enum class Verdict { refused, narrated };
+
+struct SetUp {
+    const char* name;
+    Verdict verdict;
+    std::function<Streams(const std::string& folder)> make;
+};
+
+std::ostream& operator<<(std::ostream& out, const SetUp& s) { return out << s.name; }
+
+// A loopback socket connected to its own address, on both sides.
+std::function<Streams(const std::string&)> self_connected_both(int family, int type, bool mapped = false) {
+    return [=](const std::string&) {
+        Streams s;
+        const int fd = s.keep(self_connected(family, type, mapped), "a socket connected to itself");
+        s.in = s.out = s.back = fd;
+        return s;
+    };
+}
+
+// The master of a pseudo-terminal with `modes` on both sides; the test
+// types at its slave and reads there what lolex writes.
+std::function<Streams(const std::string&)> master_on_both_sides(void (*modes)(termios&)) {
+    return [=](const std::string&) {
+        Streams s;
+        const Pty t = pty(s, true, modes);
+        s.in = s.out = t.master, s.send = s.back = t.slave;
+        return s;
+    };
+}
+
+// The narration that every narrated set-up gives the program, which ends
+// with the word exit: a socket or terminal does not end.
+const std::string program = "HAI\nexit\n";
+const std::string narration = prompt + "Program started\n";
+
+const SetUp set_ups[] = {
+    // One pipe or FIFO: lolex would read its narration back, then hang once
+    // the pipe is full. Nothing is read or written: the pipe holds what it held.
+    {"BothEndsOfOnePipe", Verdict::refused, [](const std::string&) {
+         Streams s;
+         int p[2] = {-1, -1};
+         if (::pipe2(p, O_CLOEXEC) != 0) s.keep(-1, "pipe");
+         s.in = s.back = s.keep(p[0], "pipe"), s.out = s.keep(p[1], "pipe");
+         s.held = "HAI\n";
+         if (::write(p[1], "HAI\n", 4) != 4) s.keep(-1, "write");
+         return s;
+     }},
+    {"FifoOpenedForReadingAndWriting", Verdict::refused, [](const std::string& folder) {  // sh: <>fifo >&0
+         Streams s;
+         const std::string fifo = folder + "/p";
+         const int fd = s.keep(::mkfifo(fifo.c_str(), 0600) == 0 ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1,
+                               "a FIFO");
+         s.in = s.out = s.back = fd;
+         s.held = "HAI\n";
+         if (::write(fd, "HAI\n", 4) != 4) s.keep(-1, "write");
+         return s;
+     }},
+
+    // Sockets connected to themselves or to each other.
+    {"UdpSocketConnectedToItself", Verdict::refused, self_connected_both(AF_INET, SOCK_DGRAM)},
+    {"UdpIpv6SocketConnectedToItself", Verdict::refused, self_connected_both(AF_INET6, SOCK_DGRAM)},
+    {"UdpV4MappedSocketConnectedToItself", Verdict::refused, self_connected_both(AF_INET6, SOCK_DGRAM, true)},
+    {"TcpConnectionToItsOwnPort", Verdict::refused, self_connected_both(AF_INET, SOCK_STREAM)},
+    {"TcpIpv6ConnectionToItsOwnPort", Verdict::refused, self_connected_both(AF_INET6, SOCK_STREAM)},
+    {"UnixDatagramSocketConnectedToItsOwnPath", Verdict::refused, [](const std::string& folder) {
+         Streams s;
+         const std::string path = folder + "/s";
+         const int fd = s.keep(unix_connected(unix_socket(SOCK_DGRAM, path), path), "an AF_UNIX datagram socket");
+         s.in = s.out = s.back = fd;
+         return s;
+     }},
+    {"TwoEndsOfOneSocketpair", Verdict::refused, [](const std::string&) {
+         Streams s;
+         int p[2] = {-1, -1};
+         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0) s.keep(-1, "socketpair");
+         s.in = s.back = s.keep(p[0], "socketpair"), s.out = s.keep(p[1], "socketpair");
+         return s;
+     }},
+    {"AcceptedAndConnectingEndsOfOneTcpConnection", Verdict::refused, [](const std::string&) {
+         Streams s;
+         const Connection c = tcp_connection(s);
+         s.in = s.back = c.server, s.out = c.client;
+         return s;
+     }},
+    {"ConnectingAndAcceptedEndsOfOneTcpConnection", Verdict::refused, [](const std::string&) {
+         Streams s;
+         const Connection c = tcp_connection(s);
+         s.in = s.back = c.client, s.out = c.server;
+         return s;
+     }},
+    {"AcceptedAndConnectingEndsOfOneUnixConnection", Verdict::refused, [](const std::string& folder) {
+         Streams s;
+         const Connection c = unix_connection(s, folder + "/srv.sock");
+         s.in = s.back = c.server, s.out = c.client;
+         return s;
+     }},
+    {"UdpSocketBoundToTheAddressThatOutputIsConnectedTo", Verdict::refused, [](const std::string&) {
+         Streams s;
+         sockaddr_storage address = loopback(AF_INET);
+         s.in = s.back = s.keep(bound_socket(AF_INET, SOCK_DGRAM, address), "a UDP socket");
+         s.out = s.keep(connected(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), address), "connect");
+         return s;
+     }},
+    {"TwoUdpSocketsConnectedToEachOther", Verdict::refused, [](const std::string&) {
+         Streams s;
+         sockaddr_storage a = loopback(AF_INET), b = loopback(AF_INET);
+         s.in = s.back = s.keep(bound_socket(AF_INET, SOCK_DGRAM, a), "a UDP socket");
+         s.out = s.keep(connected(bound_socket(AF_INET, SOCK_DGRAM, b), a), "connect");
+         if (connected(s.in, b) < 0) s.keep(-1, "connect");
+         return s;
+     }},
+    {"UnixDatagramSocketBoundToThePathThatOutputIsConnectedTo", Verdict::refused, [](const std::string& folder) {
+         Streams s;
+         const std::string path = folder + "/s";
+         s.in = s.back = s.keep(unix_socket(SOCK_DGRAM, path), "an AF_UNIX datagram socket");
+         s.out = s.keep(unix_connected(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0), path), "connect");
+         return s;
+     }},
+
+    // Sockets with someone else at the other end.
+    {"OneEndOfASocketpair", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         int p[2] = {-1, -1};
+         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, p) != 0) s.keep(-1, "socketpair");
+         s.in = s.out = s.keep(p[0], "socketpair"), s.send = s.back = s.keep(p[1], "socketpair");
+         return s;
+     }},
+    {"AcceptedTcpConnectionAsInetdHandsIt", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         const Connection c = tcp_connection(s);
+         s.in = s.out = c.server, s.send = s.back = c.client;
+         return s;
+     }},
+    {"AcceptedUnixConnectionAsInetdHandsIt", Verdict::narrated, [](const std::string& folder) {
+         Streams s;
+         const Connection c = unix_connection(s, folder + "/srv.sock", folder + "/client");
+         s.in = s.out = c.server, s.send = s.back = c.client;
+         return s;
+     }},
+    // A server binds srv.tmp, then renames it to srv.sock to publish it; a
+    // client binds the name left free and connects: the accepted socket's
+    // own name and its peer's are the same, and it is no loop.
+    {"UnixConnectionWhoseEndsCarryTheSameName", Verdict::narrated, [](const std::string& folder) {
+         Streams s;
+         const std::string name = folder + "/srv.tmp", published = folder + "/srv.sock";
+         const int listener = s.keep(unix_socket(SOCK_STREAM, name), "an AF_UNIX socket");
+         if (listener < 0 || ::listen(listener, 1) != 0 || ::rename(name.c_str(), published.c_str()) != 0)
+             s.keep(-1, "listen and rename");
+         const int client = s.keep(unix_connected(unix_socket(SOCK_STREAM, name), published), "connect");
+         s.in = s.out = s.keep(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), "accept");
+         s.send = s.back = client;
+         sockaddr_un own{}, peer{};
+         socklen_t own_size = sizeof own, peer_size = sizeof peer;
+         ::getsockname(s.in, reinterpret_cast<sockaddr*>(&own), &own_size);
+         ::getpeername(s.in, reinterpret_cast<sockaddr*>(&peer), &peer_size);
+         EXPECT_EQ(std::string(own.sun_path), name) << "the set-up holds: the accepted end is named " << name;
+         EXPECT_EQ(std::string(peer.sun_path), name) << "the set-up holds: so is its peer";
+         return s;
+     }},
+    // An abstract name that is the start of its peer's is another name.
+    {"UnixDatagramSocketConnectedToANameThatItsOwnBegins", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         const std::string name = std::string(1, '\0') + "lolex-" + std::to_string(::getpid());
+         const int own = s.keep(unix_socket(SOCK_DGRAM, name), "an abstract AF_UNIX socket");
+         const int peer = s.keep(unix_connected(unix_socket(SOCK_DGRAM, name + "x"), name), "connect");
+         s.in = s.out = s.keep(unix_connected(own, name + "x"), "connect");
+         s.send = s.back = peer;
+         return s;
+     }},
+    // One socket connected to itself on input only: its output is elsewhere.
+    {"UdpSocketConnectedToItselfOnInputAndAFileOnOutput", Verdict::narrated, [](const std::string& folder) {
+         Streams s;
+         const std::string file = folder + "/narration";
+         s.in = s.send = s.keep(self_connected(AF_INET, SOCK_DGRAM), "a socket connected to itself");
+         s.out = s.keep(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), "a file");
+         s.back = s.keep(::open(file.c_str(), O_RDONLY | O_CLOEXEC), "the file");
+         return s;
+     }},
+    {"UdpSocketConnectedToItselfOnInputAndAnotherOnOutput", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         sockaddr_storage elsewhere = loopback(AF_INET);
+         s.in = s.send = s.keep(self_connected(AF_INET, SOCK_DGRAM), "a socket connected to itself");
+         s.back = s.keep(bound_socket(AF_INET, SOCK_DGRAM, elsewhere), "a UDP socket");
+         s.out = s.keep(connected(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), elsewhere), "connect");
+         return s;
+     }},
+    {"UdpSocketBoundOnInputAndOutputConnectedElsewhere", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         sockaddr_storage address = loopback(AF_INET), elsewhere = loopback(AF_INET);
+         s.in = s.keep(bound_socket(AF_INET, SOCK_DGRAM, address), "a UDP socket");
+         s.send = s.keep(connected(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), address), "connect");
+         s.back = s.keep(bound_socket(AF_INET, SOCK_DGRAM, elsewhere), "a UDP socket");
+         s.out = s.keep(connected(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), elsewhere), "connect");
+         return s;
+     }},
+
+    // Pseudo-terminals that hand back what lolex writes.
+    {"MasterWhoseTerminalEchoes", Verdict::refused, [](const std::string&) {  // sh: <>/dev/ptmx >&0
+         Streams s;
+         const Pty t = pty(s, false);
+         s.in = s.out = s.back = t.master;
+         return s;
+     }},
+    {"MasterWhoseTerminalEchoesLineFeedsOfLines", Verdict::refused, [](const std::string&) {
+         Streams s;
+         const Pty t = pty(s, false, [](termios& m) { m.c_lflag = (m.c_lflag & ~ECHO) | ECHONL | ICANON; });
+         s.in = s.out = s.back = t.master;
+         return s;
+     }},
+    {"SlaveOnInputAndItsMasterOnOutput", Verdict::refused, [](const std::string&) {
+         Streams s;
+         const Pty t = pty(s, true);
+         s.in = s.back = t.slave, s.out = t.master;
+         return s;
+     }},
+    {"MasterOnInputAndItsSlaveOnOutput", Verdict::refused, [](const std::string&) {
+         Streams s;
+         const Pty t = pty(s, true);
+         s.in = s.back = t.master, s.out = t.slave;
+         return s;
+     }},
+    // setsid makes the slave lolex's controlling terminal, which /dev/tty
+    // opens.
+    {"MasterOnInputAndDevTtyOfItsSlaveOnOutput", Verdict::refused, [](const std::string&) {
+         Streams s;
+         const Pty t = pty(s, true);
+         s.in = t.slave, s.out = s.back = t.master;
+         s.script = R"(exec setsid -c /bin/sh -c 'exec "$0" <&1 >/dev/tty' "$0")";
+         return s;
+     }},
+
+    // Terminals that carry one stream each way.
+    {"MasterWithoutEcho", Verdict::narrated, master_on_both_sides(raw)},
+    {"MasterWithoutEchoThatEchoesLineFeedsOnlyOfLines", Verdict::narrated,
+     master_on_both_sides([](termios& m) { raw(m), m.c_lflag |= ECHONL; })},
+    {"TwoMastersOfTwoTerminals", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         const Pty input = pty(s, true, as_written), output = pty(s, true, raw);
+         s.in = input.master, s.send = input.slave, s.out = output.master, s.back = output.slave;
+         return s;
+     }},
+    // The same number in another devpts instance is another terminal.
+    {"TwoMastersOfOneNumberInTwoDevptsInstances", Verdict::narrated, [](const std::string& folder) {
+         Streams s;
+         const Pty input = pty(s, true, as_written);
+         unsigned number = 0;
+         if (input.master < 0 || ::ioctl(input.master, TIOCGPTN, &number) != 0) return s;
+         s.in = input.master, s.send = input.slave;
+         std::string why;
+         const int other = master_of_another_instance(folder, number, why);
+         if (other < 0) {
+             s.skip = why;
+             return s;
+         }
+         s.out = s.keep(other, "");
+         termios m;
+         if (::unlockpt(s.out) == 0) s.back = s.keep(::ioctl(s.out, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC), "");
+         if (s.back < 0 || ::tcgetattr(s.back, &m) != 0) s.keep(-1, "the other instance's slave");
+         raw(m);
+         ::tcsetattr(s.back, TCSANOW, &m);
+         EXPECT_STREQ(std::string(::ptsname(s.in)).c_str(), ::ptsname(s.out)) << "the set-up holds: one number";
+         return s;
+     }},
+    {"SlaveOnBothSides", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         const Pty t = pty(s, true, raw);
+         s.in = s.out = t.slave, s.send = s.back = t.master;
+         return s;
+     }},
+    {"DevTtyOnBothSides", Verdict::narrated, [](const std::string&) {
+         Streams s;
+         const Pty t = pty(s, true, raw);
+         s.in = s.out = t.slave, s.send = s.back = t.master;
+         s.script = R"(exec setsid -c /bin/sh -c 'exec "$0" </dev/tty >/dev/tty' "$0")";
+         return s;
+     }},
+};
+
+std::string set_up_name(const testing::TestParamInfo<SetUp>& info) { return info.param.name; }
+
+// Each set-up of two streams where what lolex writes provably comes back to
+// it is refused before anything is written: status 2, the message, and
+// nothing written (`back` holds what it held). Every other is narrated: the
+// program sent comes back narrated, status 0. An alarm ends a lolex that
+// loops or hangs (after minutes: a slow machine never reaches it).
+class OutputIsInputSetUp : public testing::TestWithParam<SetUp> {};
+
+TEST_P(OutputIsInputSetUp, IsRefusedOnlyWhereTheOutputComesBack) {
+    const std::string folder = new_folder("lolex-self");
+    ASSERT_NE(folder, "");
+    Streams s = GetParam().make(folder);
+    if (!s.skip.empty()) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "the set-up cannot be made here: " << s.skip;
+    }
+    const bool refused = GetParam().verdict == Verdict::refused;
+    if (!refused && s.send >= 0) {
+        ASSERT_EQ(::write(s.send, program.data(), program.size()), ssize_t(program.size()));
+    }
+    Options how;
+    how.in = Stdin::descriptor;
+    how.in_descriptor = s.in;
+    how.out = s.out >= 0 ? Stdout::descriptor : Stdout::pipe;
+    how.out_descriptor = s.out;
+    how.alarm_seconds = 180;
+    if (!s.script.empty()) {
+        how.binary = "/bin/sh";
+        how.args = {"-c", s.script, binary_path()};
+    }
+    const Result r = run(how);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(take_ready(client), prompt + "Program started\n");
-    ::close(client);
-    ::close(listener);
+    if (refused) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, messages::output_is_input + line_end);
+        const std::string back = take_ready(s.back);
+        EXPECT_TRUE(back == s.held) << back.size() << " bytes came back: " << back.substr(0, 60);
+    } else {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        // Once lolex has failed, no narration is on its way.
+        const std::string back = s.back < 0 ? r.out : r.status == 0 ? read_for(s.back, narration.size())
+                                                                     : take_ready(s.back);
+        EXPECT_EQ(back, narration);
+    }
+    std::filesystem::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputIsInput, OutputIsInputSetUp, testing::ValuesIn(set_ups), set_up_name);
 #else
 // The same on Windows: standard output the input's own file, opened again
 // to append to it, is refused and the file left as it was. (Wine's cmd

@@ -225,7 +225,9 @@ def floors(args):
     rule file: on programs shaped like real code and on the sample
     programs, each run in turn with the others on one processor, so that
     the ratios come from the same moments on the same core. Processor time
-    (user and system) leaves out what other programs on that core took."""
+    (user and system) leaves out what other programs on that core took.
+    Other builds given with --beside (lolex built another way) run in turn
+    with them."""
     build = os.path.dirname(os.path.abspath(args.binary))
     targets = [target for _, target in FLOORS]
     built = subprocess.run(["cmake", "--build", build, "--target"] + targets,
@@ -234,7 +236,8 @@ def floors(args):
         sys.stdout.buffer.write(built.stdout)
         sys.exit("bench: the floors did not build in %s" % build)
     programs = [("lolex", [args.binary])] + [
-        (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS]
+        (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS] + [
+        ("beside%d" % i, [path]) for i, path in enumerate(args.beside, 1)]
     mib = args.size if args.size_given else FLOOR_MIB
     size = round(mib * MIB)
     runs = max(args.runs, FLOOR_RUNS)
@@ -248,6 +251,8 @@ def floors(args):
           "(lowest to highest)"
           % ("%g" % mib, runs, core, "chosen with --core" if args.core is not None else
              "the highest-numbered that bench.py may run on; --core chooses another"))
+    for name, command in programs[1 + len(FLOORS):]:
+        print("%s: %s, run in turn with them" % (name, command[0]))
     print("%s; load average %.2f at the start" % (placement([command[0] for _, command in programs]),
                                                   os.getloadavg()[0]))
     header = "%-10s %-9s %9s" % ("kind", "run", "wall s")

@@ -28,6 +28,8 @@ actions and its writer add to flex's table walk.
     bench/bench.py --silent programs          # also the build whose actions write nothing
     bench/bench.py --stats programs           # what a generated input is made of
     bench/bench.py floors                     # lolex beside its floors (bench/floors.py), one processor
+    bench/bench.py floors --core 3            # ... on processor 3
+    bench/bench.py floors --beside other/lolex   # ... and another build of lolex in turn with them
     bench/bench.py paste                      # pasting into a terminal
     bench/bench.py web                        # the page's scanner, in headless Chromium
     bench/bench.py page                       # the page as a user has it: typing, opening
@@ -85,6 +87,11 @@ def main():
                         help="the silent build (default: %(default)s)")
     parser.add_argument("--runs", type=int, default=5,
                         help="wall-time runs of each program, the median counts (default 5)")
+    parser.add_argument("--core", type=int,
+                        help="floors: the processor to run on (default: the highest-numbered that "
+                             "bench.py may run on)")
+    parser.add_argument("--beside", metavar="BINARY", nargs="+", default=[],
+                        help="floors: other builds of lolex to run in turn with it and its floors")
     parser.add_argument("--time-limit", type=float, default=60,
                         help="seconds one run may take before it is stopped (default 60)")
     parser.add_argument("--no-callgrind", dest="callgrind", action="store_false",

@@ -248,8 +248,10 @@ def programs(size, rnd):
 # ---- The other kinds -----------------------------------------------------
 
 # Programs of the kind people write: indentation, all thirty phrases,
-# identifiers, numbers, strings, punctuation and both comment forms. Names
-# and numbers are varied for each copy.
+# identifiers, numbers, strings, punctuation and both comment forms. Every
+# name and number of each copy is varied, so that no copy repeats another:
+# a processor's branch predictor learns text that repeats exactly, which
+# then runs faster than a program seen once.
 PROGRAMS = [
     """HAI 1.2
 BTW greets someone, then adds two numbers
@@ -311,9 +313,9 @@ def realistic(size, rnd):
     while n < size:
         text = rnd.choice(PROGRAMS)
         for name in NAMES:
-            if rnd.random() < 0.5:
-                text = re.sub(r"\b%s\b" % name, name + str(rnd.randrange(1000)), text)
-        text = re.sub(r"\b42\b", str(rnd.randrange(100000)), text)
+            text = re.sub(r"\b%s\b" % name, name + str(rnd.randrange(1000)), text)
+        # each number as many digits long as it was, the version after HAI too
+        text = re.sub(r"\b\d+\b", lambda m: str(rnd.randrange(10 ** len(m.group(0)))), text)
         if rnd.random() < 0.2:
             text = text.replace("\n", "\r\n")
         out.append(text)

@@ -69,6 +69,31 @@ def instructions(command, path, limit):
     return int(re.search(rb"Collected : (\d+)", err).group(1))
 
 
+def table_offset(binary):
+    """Where the transition table of a build (flex's yy_nxt) starts: its
+    address past a multiple of 4096, which the build chooses
+    (cmake/place_tables.cmake), read with nm; None where nm cannot tell."""
+    try:
+        listed = subprocess.run(["nm", "-C", binary], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL).stdout.decode()
+    except OSError:
+        return None
+    found = re.search(r"^([0-9a-f]+) [rR] (?:lolex_)?yy_nxt$", listed, re.M)
+    return int(found.group(1), 16) % 4096 if found else None
+
+
+def placement(binaries):
+    """A line that says where the builds' transition tables start."""
+    offsets = {table_offset(b) for b in binaries}
+    if None in offsets:
+        return "transition table: not found by nm, so its placement is not known"
+    if len(offsets) > 1:
+        return "transition tables at different places: %s bytes past a multiple of 4096" % \
+            ", ".join(str(table_offset(b)) for b in binaries)
+    return "transition table%s at %d bytes past a multiple of 4096 (LOLEX_TABLE_OFFSET)" % \
+        ("s" if len(binaries) > 1 else "", offsets.pop())
+
+
 def timed_runs(once, runs, enough=10.0):
     """The median of up to `runs` wall times of once(), fewer when they have
     taken `enough` seconds together. TimedOut passes through."""
@@ -151,6 +176,7 @@ def table(kinds, args):
             sys.exit("bench: %s not found (cmake --build --preset default builds it)"
                      % args.silent_build)
         print("silent:   %s" % args.silent_build)
+    print("lolex's %s" % placement([args.binary]))
     print("inputs of %s, output to /dev/null; wall time: median of %d runs taken in turn"
           % ("%d bytes" % size if args.bytes else "%d MiB" % args.size, args.runs))
     for kind in kinds:
@@ -199,7 +225,9 @@ def floors(args):
     rule file: on programs shaped like real code and on the sample
     programs, each run in turn with the others on one processor, so that
     the ratios come from the same moments on the same core. Processor time
-    (user and system) leaves out what other programs on that core took."""
+    (user and system) leaves out what other programs on that core took.
+    Other builds given with --beside (lolex built another way) run in turn
+    with them."""
     build = os.path.dirname(os.path.abspath(args.binary))
     targets = [target for _, target in FLOORS]
     built = subprocess.run(["cmake", "--build", build, "--target"] + targets,
@@ -208,19 +236,29 @@ def floors(args):
         sys.stdout.buffer.write(built.stdout)
         sys.exit("bench: the floors did not build in %s" % build)
     programs = [("lolex", [args.binary])] + [
-        (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS]
+        (name, [os.path.join(build, "bench", target)]) for name, target in FLOORS] + [
+        ("beside%d" % i, [path]) for i, path in enumerate(args.beside, 1)]
     mib = args.size if args.size_given else FLOOR_MIB
     size = round(mib * MIB)
     runs = max(args.runs, FLOOR_RUNS)
-    core = max(os.sched_getaffinity(0))
+    every = os.sched_getaffinity(0)
+    core = max(every) if args.core is None else args.core
+    if core not in every:
+        sys.exit("bench: processor %d is not one that bench.py may run on (%s)"
+                 % (core, ", ".join(map(str, sorted(every)))))
     print("lolex against its floors: %s MiB of each input, output to /dev/null, %d runs of each "
-          "in turn on processor %d; lolex's ratios to each, run by run: the median (lowest to highest)"
-          % ("%g" % mib, runs, core))
+          "in turn on processor %d (%s); lolex's ratios to each, run by run: the median "
+          "(lowest to highest)"
+          % ("%g" % mib, runs, core, "chosen with --core" if args.core is not None else
+             "the highest-numbered that bench.py may run on; --core chooses another"))
+    for name, command in programs[1 + len(FLOORS):]:
+        print("%s: %s, run in turn with them" % (name, command[0]))
+    print("%s; load average %.2f at the start" % (placement([command[0] for _, command in programs]),
+                                                  os.getloadavg()[0]))
     header = "%-10s %-9s %9s" % ("kind", "run", "wall s")
     if args.callgrind:
         header += " %9s" % "instr/B"
     print(header + "  %-23s  %s" % ("lolex's, of wall times", "of processor times"))
-    every = os.sched_getaffinity(0)
     with tempfile.TemporaryDirectory() as scratch:
         for kind in FLOOR_KINDS:
             path = os.path.join(scratch, kind + ".in")
@@ -251,3 +289,4 @@ def floors(args):
                                                            max(ratios))
                 print(line, flush=True)
             os.remove(path)
+    print("load average %.2f at the end" % os.getloadavg()[0])

@@ -196,7 +196,7 @@ module.exports = async (t) => {
     await p.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
     for (const scheme of ["light", "dark"]) {
       await p.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
-      const axe = await p.evaluate(async () => (await window.axe.run(document)).violations
+      const axe = await p.evaluate(async () => (await window.axe.run(document, {preload: false})).violations
         .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
       assert.deepEqual(axe, [], `axe-core violations, the list open, ${scheme}`);
       count("axe-core runs without violations");

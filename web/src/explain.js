@@ -176,11 +176,11 @@ function goesOn(answer, input) {
 // any byte is decided at its last byte; one whose state still has some, by
 // the byte after it), what flex's full-table loop does (it reads the byte
 // after the match anyway, to look up its transition), and what lolex does
-// on a pipe or a terminal (it narrates a match decided at its last byte as
-// soon as that byte has arrived, and waits for the deciding byte of the
-// others).
+// on a pipe or a terminal (it narrates a phrase decided at its last byte,
+// and a match that ends a line, as soon as that byte has arrived, and
+// waits for the deciding byte of the others).
 function reading(answer, input) {
-  const {start, length, read, complete} = answer;
+  const {start, length, rank, read, complete} = answer;
   const rest = input.length - start;
   if (read > rest && goesOn(answer, input))
     return `To decide, the scanner read on to the end of the input (${bytes(rest)} from here): ` +
@@ -192,7 +192,8 @@ function reading(answer, input) {
       (next < input.length ? `reads the byte after it anyway, ${found(input, next)} (byte ${next}), looking up its ` +
         `transition before it sees there is none`
         : `looks for the byte after it anyway, and finds the end of the input`) +
-      `; lolex, on a pipe or a terminal, narrates the match as soon as its last byte has arrived.`;
+      (rank >= FIRST_PHRASE && rank < EXIT || input[next - 1] === 0x0a
+        ? `; lolex, on a pipe or a terminal, narrates the match as soon as its last byte has arrived.` : ".");
   }
   if (read > rest)
     return `To decide, the scanner read ${bytes(rest)} from here, ${shown(input, start, input.length)}, ` +

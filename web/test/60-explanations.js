@@ -42,6 +42,10 @@ const SAYS = [
       ["O RLY?x", 0, "x (byte 6)", ["25 won wins, 6 bytes", "35 matched 1 byte", "37 matched 1 byte"]]]
     .map(([text, at, next, rows]) => [text, at, [COMPLETE, `reads the byte after it anyway, ${next}, looking up its transition`, NARRATED],
                                       ["no rule could go on", "end of the input", WAITS], rows]),
+  // A blank is complete at its byte too; when lolex narrates a match is
+  // said of phrases and of matches that end a line only.
+  ["a b", 1, [COMPLETE, "reads the byte after it anyway, b (byte 2), looking up its transition"], [NARRATED, WAITS],
+   ["1 won wins, 1 byte", "37 matched 1 byte"]],
   // One whose state still has transitions: the next byte decides, and lolex waits for it.
   ["HAI x", 0, ["the scanner read 4 bytes from here, HAI␣: at a space, byte 3, no rule could go on", WAITS], [COMPLETE],
    ["4 won wins, 3 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],

@@ -57,12 +57,42 @@ async function until(check) {
   }
   return got;
 }
+// Every error and warning that a page or one of its workers wrote to the
+// console, as "type: text (where)": the page writes none, so any fails the
+// test.
+const logged = [];
 // A new page of `where` (the browser, or a context of it) whose waits, and
-// the loads that it waits for, end only at a hang's bound by default.
+// the loads that it waits for, end only at a hang's bound by default, and
+// whose console and workers' consoles are heard from the start.
 async function newPage(where) {
   const p = await where.newPage();
   p.setDefaultTimeout(HANG);
+  p.on("console", (message) => {
+    if (!["error", "warn", "warning"].includes(message.type())) return;
+    const at = message.location?.()?.url;
+    logged.push(`${message.type()}: ${message.text()}${at ? ` (${at})` : ""}`);
+  });
   return p;
+}
+// The console is heard: an error and a warning written on purpose by the
+// page and by a dedicated worker that it starts each reach `logged`, and
+// are taken out of it again. Then nothing else was logged.
+async function consoleHeard(page, count) {
+  const token = `console check ${Math.random().toString(36).slice(2)}`;
+  const want = ["error: the page's", "warn: the page's", "error: a worker's", "warn: a worker's"];
+  await page.evaluate((token) => {
+    console.error(`the page's ${token}`);
+    console.warn(`the page's ${token}`);
+    const source = `console.error("a worker's ${token}"); console.warn("a worker's ${token}");`;
+    window.consoleCheck = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
+  }, token);
+  const heard = (w) => logged.some((l) => l.replace(/^warning:/, "warn:").startsWith(`${w} ${token}`));
+  await until(async () => { await page.evaluate(() => 0); return want.every(heard); });
+  assert.deepEqual(want.filter((w) => !heard(w)), [], `written to the console on purpose and not heard (${logged})`);
+  await page.evaluate(() => { window.consoleCheck.terminate(); delete window.consoleCheck; });
+  for (let i = logged.length; i-- > 0;) if (logged[i].includes(token)) logged.splice(i, 1);
+  assert.deepEqual(logged, [], "errors and warnings on the console");
+  count("console checks");
 }
 const native = (input) => {
   const run = spawnSync(args.lolex, [], {input, maxBuffer: 1 << 30});
@@ -409,6 +439,7 @@ async function mainOnly(browser, clipboard, listens) {
   try {
     const {page, foreign, errors} = await openSite(browser);
     const t = {...pageHelpers(browser, page, clipboard), count, compose: null};
+    await consoleHeard(page, count);
     await mainChecks.narration(t);
     await mainChecks.explained(t);
     await mainChecks.typing(t);
@@ -419,6 +450,8 @@ async function mainOnly(browser, clipboard, listens) {
       assert.deepEqual(errors, [], "errors on the page");
       assert.deepEqual(foreign, [], "requests to other hosts, from file://");
     }
+    await page.evaluate(() => 0);  // what the page logged until now, heard
+    assert.deepEqual(logged, [], "errors and warnings on the console");
   } finally {
     await browser.close();
   }
@@ -438,6 +471,7 @@ async function main() {
     const {page, foreign, errors} = await openSite(browser);
     const t = {...pageHelpers(browser, page), count, compose: null};
     const {inputOf, scan, waitForPane, inEditor, ready, load, clear, hand, openPage} = t;
+    await consoleHeard(page, count);
     await mainChecks.narration(t);
     await mainChecks.explained(t);
     await mainChecks.typing(t);
@@ -1035,7 +1069,7 @@ async function main() {
         box = await (await page.$(`${pane} .tk[data-t="3"]`)).boundingBox();
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
         await page.waitForSelector(`${pane} .tk[data-t="3"].on`);
-        const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
+        const axe = await page.evaluate(async () => (await window.axe.run(document, {preload: false})).violations
           .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
         assert.deepEqual(axe, [], `axe-core violations, ${scheme}, pointing in ${pane}`);
         count("axe-core runs without violations");
@@ -1075,11 +1109,12 @@ async function main() {
     const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
-                     reportBox, pointAtReport, inView, until, newPage, HANG};
+                     reportBox, pointAtReport, inView, until, newPage, logged, HANG};
     const checks = path.join(__dirname, "test");
     for (const file of fs.readdirSync(checks).filter((f) => f.endsWith(".js")).sort()) {
       await require(path.join(checks, file))(helpers);
       await page.setViewport({width: 1400, height: 980});
+      assert.deepEqual(logged, [], `errors and warnings on the console, in ${file}`);
     }
 
     // ---- The screenshot: an example stepped through to IM IN YR, no message left ----
@@ -1120,6 +1155,7 @@ async function main() {
     assert.deepEqual(Buffer.from(await served.evaluate(() => Array.from(window.lolex.narration()))), native(hello).output);
     server.close();
     assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
+    assert.deepEqual(logged, [], "errors and warnings on the console");
     // The page's five files and nothing else (no favicon.ico either).
     assert.deepEqual([...new Set(asked)].sort(),
                      ["/examples.js", "/index.html", "/lolex-worker.js", "/page.css", "/page.js"], "files asked for");

@@ -5,9 +5,17 @@
 // pages have the part of puppeteer's Page that the main checks use:
 // evaluate, waitForFunction, waitForSelector, $$eval, $eval, click, focus,
 // keyboard, setViewport, setDefaultTimeout, goto, close. Classic WebDriver
-// tells of no page errors or requests (on() hears nothing).
+// tells of no page errors, console messages or requests; a page opened
+// from a file is opened from a copy of its folder whose page records what
+// it and its workers write to the console as errors and warnings (and the
+// errors that it throws), which on("console") hears at each call into the
+// page. Requests stay unheard.
 "use strict";
 const {spawn} = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const {fileURLToPath, pathToFileURL} = require("node:url");
 const net = require("node:net");
 const {Builder, By, Key} = require("selenium-webdriver");
 
@@ -25,20 +33,80 @@ class Keyboard {
   async type(text) { for (const c of text) await this.press(c); }
 }
 
+// Run first in a page: what it and the workers that it starts write with
+// console.error and console.warn, and the errors that it throws, are kept
+// in window.consoleHeard as [type, text] until read. A worker runs its
+// script after a prelude of the same kind, which sends what it writes to
+// the page in a message that the page's own listeners never see.
+function recordConsole() {
+  const heard = window.consoleHeard = [];
+  const text = (parts) => parts.map(String).join(" ");
+  for (const type of ["error", "warn"]) {
+    const write = console[type];
+    console[type] = function (...parts) { heard.push([type, text(parts)]); return write.apply(this, parts); };
+  }
+  addEventListener("error", (event) => heard.push(["error", `uncaught: ${event.message}`]));
+  addEventListener("unhandledrejection", (event) => heard.push(["error", `unhandled rejection: ${event.reason}`]));
+  const prelude = `for (const type of ["error", "warn"]) {
+    const write = console[type];
+    console[type] = function (...parts) { postMessage({consoleHeard: [type, parts.map(String).join(" ")]}); return write.apply(this, parts); };
+  }\n`;
+  window.Worker = class extends window.Worker {
+    constructor(url, options) {
+      const script = `${prelude}importScripts(${JSON.stringify(new URL(url, location.href).href)});`;
+      super(URL.createObjectURL(new Blob([script], {type: "text/javascript"})), options);
+      this.addEventListener("message", (event) => {
+        if (!event.data?.consoleHeard) return;
+        event.stopImmediatePropagation();
+        heard.push(event.data.consoleHeard);
+      });
+    }
+  };
+}
+
+// A copy of each folder of a page opened, whose pages run recordConsole
+// first; removed when the test ends.
+const copies = new Map();
+process.on("exit", () => { for (const copy of copies.values()) fs.rmSync(copy, {recursive: true, force: true}); });
+function recorded(url) {
+  if (!url.startsWith("file:")) return url;
+  const {pathname, search, hash} = new URL(url), file = fileURLToPath(`file://${pathname}`), folder = path.dirname(file);
+  if ([...copies.values()].some((copy) => folder === copy)) return url;
+  if (!copies.has(folder)) {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), "lolex-page-"));
+    fs.cpSync(folder, copy, {recursive: true});
+    copies.set(folder, copy);
+  }
+  const copied = path.join(copies.get(folder), path.basename(file));
+  const page = fs.readFileSync(copied, "utf8");
+  const first = `<script>(${recordConsole})();</script>`;
+  if (!page.includes(first)) fs.writeFileSync(copied, page.replace(/<head>/i, (head) => `${head}\n${first}`));
+  return pathToFileURL(copied).href + search + hash;
+}
+
 class Page {
-  constructor(driver) { this.driver = driver; this.keyboard = new Keyboard(driver); this.timeout = 30000; }
-  on() {}
+  constructor(driver) {
+    this.driver = driver; this.keyboard = new Keyboard(driver); this.timeout = 30000; this.hearing = [];
+  }
+  // Only "console" is heard: what the page recorded, at each call into it.
+  on(event, listener) { if (event === "console") this.hearing.push(listener); }
   // The bound of a wait that names none (puppeteer's 30 s unless set).
   setDefaultTimeout(ms) { this.timeout = ms; }
-  goto(url) { return this.driver.get(url); }
+  goto(url) { return this.driver.get(recorded(url)); }
   // A function's source, run in the page with `args`; its value, once a
   // promise that it returns settles, as JSON (which leaves out what is
-  // undefined, as puppeteer does, where WebDriver would give null).
+  // undefined, as puppeteer does, where WebDriver would give null). What
+  // the page recorded of its console is handed to the listeners.
   async run(source, args) {
     const answer = JSON.parse(await this.driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const heard = () => window.consoleHeard ? window.consoleHeard.splice(0) : [];
       Promise.resolve().then(() => (${source}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))
-        .then((value) => done(JSON.stringify({value})), (e) => done(JSON.stringify({error: String(e && e.stack || e)})));`,
+        .then((value) => done(JSON.stringify({value, heard: heard()})),
+              (e) => done(JSON.stringify({error: String(e && e.stack || e), heard: heard()})));`,
       ...args));
+    for (const [type, text] of answer.heard) {
+      for (const listener of this.hearing) listener({type: () => type, text: () => text});
+    }
     if (answer.error !== undefined) throw new Error(`in the page: ${answer.error}`);
     return answer.value;
   }

@@ -104,9 +104,12 @@ const RANKS = 37;
 //      more than there are when it read to the end of the input),
 //    tried: [{rank, length}], how far a rule that matches no text got,
 //    plain: for a block comment, the length that a plain flex build's rule
-//      would match (to the last terminator), or -1 where it is the same}
+//      would match (to the last terminator), or -1 where it is the same,
+//    complete: whether the automaton's state at the winner's end has no
+//      transition on any byte: no further byte is needed to decide it}
 function explain(module, input, start) {
   return inMemory(module, input, (at) => {
+    const complete = completeAtEnd(module, at, input.length, start);
     const r = module._lolex_rules_at(at, input.length, start) >> 2;
     const a = module.HEAP32.subarray(r, r + 3 + 2 * RANKS);
     const candidates = [], tried = [];
@@ -114,7 +117,7 @@ function explain(module, input, start) {
       if (a[2 + rank]) candidates.push({rank, length: a[2 + rank]});
       if (a[2 + RANKS + rank]) tried.push({rank, length: a[2 + RANKS + rank]});
     }
-    return {rank: a[0], candidates, read: a[1], tried, plain: a[2]};
+    return {rank: a[0], candidates, read: a[1], tried, plain: a[2], complete};
   });
 }
 
@@ -160,6 +163,14 @@ const STAND_IN = 0x01;  // a NUL byte is read as this byte, as the teaching tabl
 function walkIn(module, at, size, start, build) {
   const h = module._lolex_automaton_walk(builds[build], at, size, start) >> 2;
   return module.HEAP32.subarray(h, h + 8);
+}
+
+// Whether the teaching table's automaton, walking from `start` of the
+// input at `at`, ends its match in a state with no transition on any byte
+// (a NUL byte goes in as STAND_IN).
+function completeAtEnd(module, at, size, start) {
+  const t = tables(module, "teaching"), row = t.automaton.next[walkIn(module, at, size, start, "teaching")[4]];
+  return !t.byteClass.some((c, byte) => byte !== 0 && row[c] > 0);
 }
 
 function walk(module, input, start, build) {

@@ -252,6 +252,10 @@ export function byteInWords(byte) {
 function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
 
 const jammed = (walk) => walk.stop.reason === "jam";
+// Whether no byte has a transition from `state` (class 0, flex's mark for
+// the end of its buffer where it holds NUL alone, is no byte of the input).
+const endsAll = (automaton, state) => automaton.next[state].every((to, c) =>
+  to <= 0 || (c === 0 && automaton.classes[0].length === 1 && automaton.classes[0][0][1] === 0));
 
 // The step of the walk at byte start + i, where the walk gives it.
 function stepAt(walk, i) {
@@ -272,7 +276,11 @@ export function walkInWords(automaton, walk, input, text) {
   const backup = walk.stop.offset - (start + length);
   let said = `The automaton read ${bytesWord(looked)}: after ${text(start, start + length)} it was in state ` +
     `${states[length - 1]}, which accepts rule ${rank}`;
-  if (backup === 0) {
+  if (backup === 0 && jammed(walk) && endsAll(automaton, states[length - 1])) {
+    said += `; no byte has a transition from there, so the match is complete at its last byte, yet flex's ` +
+      `full-table loop read the next byte, ${byteInWords(input[walk.stop.offset])}, to find that out; it backs up 0 ` +
+      `bytes and rule ${rank} wins.`;
+  } else if (backup === 0) {
     said += `; ${jammed(walk) ? `${stopped} from there` : "the input ends there"}, so flex backs up 0 bytes ` +
       `and rule ${rank} wins.`;
   } else {

@@ -92,8 +92,24 @@ const longLines = Prec.highest(ViewPlugin.fromClass(class {
     this.shown = new Map();  // a long line's start -> the character in the pane's middle, as measured
     this.width = 2000;       // the pane's, as measured
     this.decorations = this.build();
+    // What the pane shows is read in CodeMirror's measure phase, where no
+    // update may be made: a step moved redraws in a task of its own, after.
+    // A change of the geometry, which an update tells of, is measured in a
+    // task after that update too: asked for inside it, from the measure
+    // phase's own update, it would start that phase again.
+    // So is a change of the viewport redrawn: drawn inside the measure
+    // phase, where CodeMirror changes the viewport, it would change what
+    // CodeMirror measures, and the phase would not settle.
+    this.redraw = 0;
+    this.remeasure = 0;
+    this.redrawLater = () => {
+      if (!this.redraw) this.redraw = setTimeout(() => {
+        this.redraw = 0;
+        view.dispatch({effects: scrolled.of(null)});
+      }, 0);
+    };
     this.onScroll = () => view.requestMeasure({key: this, read: () => this.measure(), write: (moved) => {
-      if (moved) view.dispatch({effects: scrolled.of(null)});
+      if (moved) this.redrawLater();
     }});
     view.scrollDOM.addEventListener("scroll", this.onScroll, {passive: true});
   }
@@ -103,9 +119,13 @@ const longLines = Prec.highest(ViewPlugin.fromClass(class {
       for (const [from, at] of this.shown) shown.set(update.changes.mapPos(from), update.changes.mapPos(at));
       this.shown = shown;
     }
-    if (update.docChanged || update.selectionSet || update.viewportChanged || update.geometryChanged ||
+    if (update.docChanged || update.selectionSet ||
         update.transactions.some((tr) => tr.effects.some((e) => e.is(scrolled)))) this.decorations = this.build();
-    if (update.geometryChanged) this.onScroll();
+    else if (update.viewportChanged || update.geometryChanged) this.redrawLater();
+    if (update.geometryChanged && !this.remeasure) this.remeasure = setTimeout(() => {
+      this.remeasure = 0;
+      this.onScroll();
+    }, 0);
   }
   // The long lines drawn, each with CodeMirror's range of it.
   longRanges() {
@@ -160,7 +180,11 @@ const longLines = Prec.highest(ViewPlugin.fromClass(class {
     }
     return builder.finish();
   }
-  destroy() { this.view.scrollDOM.removeEventListener("scroll", this.onScroll); }
+  destroy() {
+    clearTimeout(this.redraw);
+    clearTimeout(this.remeasure);
+    this.view.scrollDOM.removeEventListener("scroll", this.onScroll);
+  }
 }, {decorations: (plugin) => plugin.decorations}));
 
 // The colours of the page (page.css's variables), light or dark.

@@ -171,19 +171,38 @@ function goesOn(answer, input) {
     answer.tried.some((t) => t.length === rest);
 }
 
-// The bytes that the scanner read to decide.
+// The bytes that the scanner read to decide. Three things are told apart:
+// what the automaton needs (a match whose last state has no transition on
+// any byte is decided at its last byte; one whose state still has some, by
+// the byte after it), what flex's full-table loop does (it reads the byte
+// after the match anyway, to look up its transition), and what lolex does
+// on a pipe or a terminal (it narrates a phrase decided at its last byte,
+// and a match that ends a line, as soon as that byte has arrived, and
+// waits for the deciding byte of the others).
 function reading(answer, input) {
-  const {start, length, read} = answer;
+  const {start, length, rank, read, complete} = answer;
   const rest = input.length - start;
   if (read > rest && goesOn(answer, input))
     return `To decide, the scanner read on to the end of the input (${bytes(rest)} from here): ` +
       `until then a rule could still have gone on.`;
+  if (complete) {
+    const next = start + length;
+    return `The match is complete at its last byte: the automaton's state there has no transition on any byte, so ` +
+      `no further byte is needed to decide it. flex's full-table loop ` +
+      (next < input.length ? `reads the byte after it anyway, ${found(input, next)} (byte ${next}), looking up its ` +
+        `transition before it sees there is none`
+        : `looks for the byte after it anyway, and finds the end of the input`) +
+      (rank >= FIRST_PHRASE && rank < EXIT || input[next - 1] === 0x0a
+        ? `; lolex, on a pipe or a terminal, narrates the match as soon as its last byte has arrived.` : ".");
+  }
   if (read > rest)
     return `To decide, the scanner read ${bytes(rest)} from here, ${shown(input, start, input.length)}, ` +
       `up to the end of the input: after byte ${input.length - 1}, no rule could go on.`;
   const last = start + read - 1;
   return `To decide, the scanner read ${bytes(read)} from here, ${shown(input, start, start + read)}` +
-    (read > length ? `: at ${found(input, last)}, byte ${last}, no rule could go on.` : ".");
+    (read > length ? `: at ${found(input, last)}, byte ${last}, no rule could go on. After the match's last byte ` +
+      `the automaton's state still has transitions, so a further byte decides it, and lolex too waits for that byte.`
+      : ".");
 }
 
 // What becomes of the bytes after `exit`: none gets a token; the scanner

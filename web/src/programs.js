@@ -296,73 +296,34 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   const list = dialog.querySelector("ul");
   let renaming = null;  // the id being renamed
+  // Each entry's row, made once and then brought up to date in place, so
+  // that the control that has the focus or the pointer stays when the
+  // list is drawn again (a rename being typed too): id -> {item, head,
+  // about, meta, shown, editing}. Its controls act on the entry as the row
+  // shows it now.
+  const rows = new Map();
 
-  function row(meta) {
-    const item = document.createElement("li");
-    item.dataset.id = meta.id;
-    const here = current?.id === meta.id;
-    if (here) item.setAttribute("aria-current", "true");
-    const title = titleOf(meta);
-    const head = document.createElement("div");
-    head.className = "entry";
-    if (renaming === meta.id) {
-      const form = document.createElement("form");
-      const input = document.createElement("input");
-      input.value = meta.name || meta.first;
-      input.setAttribute("aria-label", `New name of ${title}`);
-      input.maxLength = 120;
-      const ok = document.createElement("button");
-      ok.textContent = "Save the name";
-      const cancel = document.createElement("button");
-      cancel.type = "button";
-      cancel.textContent = "Cancel";
-      cancel.addEventListener("click", () => { renaming = null; refresh(meta.id, ".rename"); });
-      form.addEventListener("submit", async (event) => {
-        event.preventDefault();
-        renaming = null;
-        const name = cleanName(input.value);
-        const renamed = await store.rename(meta.id, name);
-        if (renamed && current?.id === meta.id) current = {...current, name};
-        told({renamed: meta.id});
-        refresh(meta.id, ".rename");
-      });
-      input.addEventListener("keydown", (event) => {
-        if (event.key === "Escape") { event.preventDefault(); event.stopPropagation(); cancel.click(); }
-      });
-      form.append(input, ok, cancel);
-      head.append(form);
-      queueMicrotask(() => { input.focus(); input.select(); });
-    } else {
-      const open = document.createElement("button");
-      open.type = "button";
-      open.className = "open";
-      open.textContent = title;
-      open.addEventListener("click", async () => {
-        dialog.close();
-        if (current?.id !== meta.id) await openEntry(meta.id);
-      });
-      head.append(open);
-    }
-    const about = document.createElement("p");
-    about.className = "about";
-    const time = document.createElement("time");
-    time.dateTime = new Date(meta.changed).toISOString();
-    time.textContent = when.format(meta.changed);
-    about.append(`${here ? "open in this tab · " : ""}${SOURCES[meta.source] || "typed here"} · changed `, time,
-                 ` · ${meta.size.toLocaleString("en")} bytes`);
+  // The controls of a row that is not being renamed: its name, which opens
+  // it, Rename and Delete.
+  function entryControls(row) {
+    const open = document.createElement("button");
+    open.type = "button";
+    open.className = "open";
+    open.addEventListener("click", async () => {
+      dialog.close();
+      if (current?.id !== row.meta.id) await openEntry(row.meta.id);
+    });
     const rename = document.createElement("button");
     rename.type = "button";
     rename.className = "rename";
     rename.textContent = "Rename";
-    rename.setAttribute("aria-label", `Rename ${title}`);
-    rename.addEventListener("click", () => { renaming = meta.id; refresh(); });
+    rename.addEventListener("click", () => { renaming = row.meta.id; refresh(row.meta.id, "input"); });
     const remove = document.createElement("button");
     remove.type = "button";
     remove.className = "delete";
     remove.textContent = "Delete";
-    remove.setAttribute("aria-label", `Delete ${title}`);
     remove.addEventListener("click", async () => {
-      const gone = await store.remove(meta.id);
+      const meta = row.meta, gone = await store.remove(meta.id);
       if (!gone) return refresh();
       if (current?.id === meta.id) {
         orphan = meta.id;
@@ -374,30 +335,121 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       told({changed: meta.id});
       refresh(null, ".open");
       say("deleted", `Deleted ${quoted(meta)}.`, [{label: "Undo", act: async () => {
-        await store.put(gone);
-        // The program open here, unchanged since: this tab edits it again.
+        // The program open here, unchanged since: this tab edits it again,
+        // from now on (an edit made before the entry is back is kept after it).
         if (orphan === meta.id) setCurrent(gone.meta);
+        await store.put(gone);
         told({changed: meta.id});
         refresh();
       }}]);
     });
-    if (renaming !== meta.id) head.append(rename, remove);
-    item.append(head, about);
-    return item;
+    return [open, rename, remove];
   }
 
-  // Draws the list again if it is shown; then puts the focus on `focus`
-  // in entry `id`'s row (or the first row's, for id null).
+  // The form of a row being renamed: the name (Enter keeps it, Escape
+  // leaves it as it was), Save the name, Cancel.
+  function renameForm(row) {
+    const form = document.createElement("form");
+    const input = document.createElement("input");
+    input.value = row.meta.name || row.meta.first;
+    input.maxLength = 120;
+    const ok = document.createElement("button");
+    ok.className = "save-name";
+    ok.textContent = "Save the name";
+    const cancel = document.createElement("button");
+    cancel.type = "button";
+    cancel.className = "cancel";
+    cancel.textContent = "Cancel";
+    cancel.addEventListener("click", () => { renaming = null; refresh(row.meta.id, ".rename"); });
+    form.addEventListener("submit", async (event) => {
+      event.preventDefault();
+      const id = row.meta.id;
+      renaming = null;
+      const name = cleanName(input.value);
+      const renamed = await store.rename(id, name);
+      if (renamed && current?.id === id) current = {...current, name};
+      told({renamed: id});
+      refresh(id, ".rename");
+    });
+    input.addEventListener("keydown", (event) => {
+      if (event.key === "Escape") { event.preventDefault(); event.stopPropagation(); cancel.click(); }
+    });
+    form.append(input, ok, cancel);
+    return form;
+  }
+
+  // Entry `meta`'s row, brought up to date: only what changed is touched.
+  function drawRow(meta) {
+    let row = rows.get(meta.id);
+    if (!row) {
+      const item = document.createElement("li");
+      item.dataset.id = meta.id;
+      const head = document.createElement("div");
+      head.className = "entry";
+      const about = document.createElement("p");
+      about.className = "about";
+      item.append(head, about);
+      row = {item, head, about, meta, shown: null, editing: null};
+      rows.set(meta.id, row);
+    }
+    row.meta = meta;
+    const here = current?.id === meta.id, editing = renaming === meta.id;
+    const shown = JSON.stringify([meta.name, meta.first, meta.source, meta.changed, meta.size, here, editing]);
+    if (shown === row.shown) return row.item;
+    row.shown = shown;
+    if (editing !== row.editing) {
+      row.editing = editing;
+      row.head.replaceChildren(...(editing ? [renameForm(row)] : entryControls(row)));
+    }
+    const title = titleOf(meta);
+    if (here) row.item.setAttribute("aria-current", "true"); else row.item.removeAttribute("aria-current");
+    const open = row.head.querySelector(".open");
+    if (open) open.textContent = title;
+    row.head.querySelector("input")?.setAttribute("aria-label", `New name of ${title}`);
+    row.head.querySelector(".rename")?.setAttribute("aria-label", `Rename ${title}`);
+    row.head.querySelector(".delete")?.setAttribute("aria-label", `Delete ${title}`);
+    const time = document.createElement("time");
+    time.dateTime = new Date(meta.changed).toISOString();
+    time.textContent = when.format(meta.changed);
+    row.about.replaceChildren(`${here ? "open in this tab · " : ""}${SOURCES[meta.source] || "typed here"} · changed `,
+                              time, ` · ${meta.size.toLocaleString("en")} bytes`);
+    return row.item;
+  }
+
+  // The control `control` (a selector) of entry `id`'s row, or of the
+  // first row for id null.
+  const controlOf = (id, control) => id ? list.querySelector(`li[data-id="${CSS.escape(id)}"] ${control}`)
+    : list.querySelector(control);
+  // What a control of a row is called, to find it again.
+  const nameOf = (element) => element.className ? `.${element.className.split(" ")[0]}` : element.localName;
+
+  // Draws the list again if it is shown (or `anyway`): rows are brought up
+  // to date in place, those of entries gone removed, those out of order
+  // moved. Then the focus goes on `focus` in entry `id`'s row (or the first
+  // row's, for id null); without `focus`, a control that had the focus and
+  // was moved or made again gets it back.
   let drawing = Promise.resolve();
-  function refresh(id, focus) {
-    if (!dialog.open || !store) return drawing;
+  function refresh(id, focus, anyway = false) {
+    if (!(dialog.open || anyway) || !store) return drawing;
     drawing = drawing.then(async () => {
       const metas = await store.list();
-      list.replaceChildren(...metas.map(row));
+      const active = document.activeElement;
+      const had = list.contains(active) && active !== list
+        ? {id: active.closest("li").dataset.id, control: nameOf(active)} : null;
+      const ids = new Set(metas.map((m) => m.id));
+      for (const [gone, row] of rows) if (!ids.has(gone)) { row.item.remove(); rows.delete(gone); }
+      let at = list.firstElementChild;
+      for (const item of metas.map(drawRow)) {
+        if (item === at) at = at.nextElementSibling;
+        else list.insertBefore(item, at);
+      }
       dialog.querySelector(".none").hidden = metas.length > 0;
-      if (focus) {
-        const at = id ? list.querySelector(`li[data-id="${CSS.escape(id)}"] ${focus}`) : list.querySelector(focus);
-        (at || dialog.querySelector(".close")).focus();
+      let to = null;
+      if (focus) to = controlOf(id, focus) || dialog.querySelector(".close");
+      else if (had && document.activeElement !== active) to = controlOf(had.id, had.control) || controlOf(null, ".open");
+      if (to && to !== document.activeElement) {
+        to.focus();
+        if (to.localName === "input") to.select();
       }
     });
     return drawing;
@@ -406,12 +458,14 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   opener.addEventListener("click", async () => {
     renaming = null;
     await keep();
+    // Drawn before it is shown, so that what is pressed first is not drawn again.
+    await refresh(null, null, true);
     dialog.showModal();
-    await refresh(null, ".open");
+    (controlOf(null, ".open") || dialog.querySelector(".close")).focus();
   });
   dialog.querySelector(".close").addEventListener("click", () => dialog.close());
   dialog.addEventListener("cancel", (event) => {
-    if (renaming) { event.preventDefault(); renaming = null; refresh(); }
+    if (renaming) { event.preventDefault(); const id = renaming; renaming = null; refresh(id, ".rename"); }
   });
 
   if (channel) {

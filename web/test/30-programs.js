@@ -2,9 +2,11 @@
 // The programs kept: each one an entry of its own, which opening a link, an
 // example or a file never changes, after a reload and in two tabs; two tabs
 // editing one entry keep both texts; the list's open, rename and delete
-// (with its undo), from the keyboard; an older page's program moved into the
-// list once; a link that inflates past the cap refused with nothing kept
-// changed; a damaged link's message staying; a long link's offer of a file.
+// (with its undo), from the keyboard, and its focus, a name being typed
+// and a click kept as another tab's keep draws it again; an older page's
+// program moved into the list once; a link that inflates past the cap
+// refused with nothing kept changed; a damaged link's message staying; a
+// long link's offer of a file.
 "use strict";
 const assert = require("node:assert/strict");
 const path = require("node:path");
@@ -196,11 +198,71 @@ module.exports = async (t) => {
     await p.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
     for (const scheme of ["light", "dark"]) {
       await p.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
-      const axe = await p.evaluate(async () => (await window.axe.run(document)).violations
+      const axe = await p.evaluate(async () => (await window.axe.run(document, {preload: false})).violations
         .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
       assert.deepEqual(axe, [], `axe-core violations, the list open, ${scheme}`);
       count("axe-core runs without violations");
     }
+    await context.close();
+  }
+
+  // ---- The list drawn again under the focus and the pointer ----
+  // Another tab's keep draws this tab's list again: the control that has
+  // the focus stays the same element, a name being typed stays as typed,
+  // and a press that began before the list was drawn again ends as a click.
+  {
+    const context = await fresh();
+    const p = await open(context);
+    await retype(p, "HAI\nBTW this tab's\n");
+    await keptAs(p, Buffer.from("HAI\nBTW this tab's\n"));
+    const other = Buffer.from("HAI\nBTW the other tab's\n");
+    const q = await open(context, linkTo(args.site, other, "other.lol"));
+    await keptAs(q, other);
+    // A byte typed at the end of page q's program (in the background, as
+    // the browser's own command types it), kept, and page p's list showing
+    // its new size in q's row, the first, whose place and height stay.
+    let size = other.length;
+    const otherKeeps = async () => {
+      await q.evaluate(() => {
+        const editor = document.querySelector("#drop .cm-content");
+        editor.focus();
+        getSelection().collapse(editor.lastChild, editor.lastChild.childNodes.length);
+        document.execCommand("insertText", false, "X");
+      });
+      size++;
+      await wait(p, (n) => document.querySelector("#programs li:first-child .about")?.textContent.endsWith(` ${n} bytes`),
+                 size.toLocaleString("en"));
+    };
+    await p.bringToFront();
+    await p.click("#open-programs");
+    await p.waitForSelector("#programs[open] li[aria-current] .delete");
+    const mine = "#programs li[aria-current]";
+    const marked = () => p.evaluate(() => document.activeElement.dataset.pressed === "yes");
+    await p.focus(`${mine} .delete`);
+    await p.$eval(`${mine} .delete`, (b) => { b.dataset.pressed = "yes"; });
+    await otherKeeps();
+    assert.equal(await marked(), true, "the focus on the same Delete button, after the list was drawn again");
+    // Renaming: Enter on Rename, a name half typed, the list drawn again.
+    await p.focus(`${mine} .rename`);
+    await p.keyboard.press("Enter");
+    await p.waitForSelector(`${mine} input`);
+    await p.keyboard.type("half");
+    await p.$eval(`${mine} input`, (b) => { b.dataset.pressed = "yes"; });
+    await otherKeeps();
+    assert.equal(await marked(), true, "the focus on the same name being typed");
+    assert.equal(await p.$eval(`${mine} input`, (i) => i.value), "half", "the name as typed");
+    await p.keyboard.type(" typed");
+    await p.keyboard.press("Enter");
+    await wait(p, (m) => document.querySelector(`${m} .open`)?.textContent === "half typed", mine);
+    // A press on Delete, the list drawn again, the release: it deletes.
+    const box = await (await p.$(`${mine} .delete`)).boundingBox();
+    await p.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await p.mouse.down();
+    await otherKeeps();
+    await p.mouse.up();
+    await waitForMessage(p, "Deleted 'half typed'.");
+    assert.deepEqual((await keptPrograms(p)).map((k) => [k.name, k.size]), [["other.lol", size]], "deleted by the click");
+    count("list checks");
     await context.close();
   }
 

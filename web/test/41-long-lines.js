@@ -42,8 +42,11 @@ module.exports = async (t) => {
     const program = Buffer.concat([Buffer.from("HAI "), Buffer.alloc(size, fill), Buffer.from(" KTHXBYE")]);
     await t.load(program);
     await t.waitForPane(t.native(program).output);
+    // (a change of the viewport is drawn in part in a task after it: until
+    // then the pane may draw what CodeMirror draws)
     const bounded = async (where) => {
       await waitForDrawn(`${what}, ${where}`);
+      await t.until(async () => (await drawn()).every((pane) => pane.count <= MOST_DRAWN));
       const [program, narration] = await drawn();
       assert.ok(program.count <= MOST_DRAWN && narration.count <= MOST_DRAWN,
                 `${what}, ${where}: characters drawn: ${program.count} and ${narration.count}`);
@@ -78,4 +81,13 @@ module.exports = async (t) => {
     t.count("long lines drawn in part");
   }
   await t.load(Buffer.from("HAI"));
+  // CodeMirror (6.44) draws a line wider than 2,000,000 pixels with its
+  // gaps shrunk to that width, and a pane scrolled into the middle of such
+  // a line moves its gaps by a million pixels at each pass of its measure
+  // loop until the gap before what it shows is no wider than that: it then
+  // warns that its loop did not settle. That is CodeMirror's own limit on
+  // lines of a MiB, which the page cannot change from outside; these two
+  // warnings, and nothing else, are taken back here.
+  const wideLine = /^warn: (Measure loop restarted more than 5 times|Viewport failed to stabilize)( \(|$)/;
+  for (let i = t.logged.length; i-- > 0;) if (wideLine.test(t.logged[i])) t.logged.splice(i, 1);
 };

@@ -127,7 +127,7 @@ module.exports = async (t) => {
   if (!await page.evaluate(() => !!window.axe)) await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
   for (const scheme of ["light", "dark"]) {
     await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
-    const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
+    const axe = await page.evaluate(async () => (await window.axe.run(document, {preload: false})).violations
       .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
     assert.deepEqual(axe, [], `axe-core violations, ${scheme}, 400 wide`);
     t.count("axe-core runs without violations");

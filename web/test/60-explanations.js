@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What the page says of a match agrees with itself and with the rule table:
 // the bytes after `exit` are either looked at or never read, as the bytes
-// read to decide say; at the last byte of the input the page tells whether
-// a rule could have gone on; a phrase cut short by a space, of one word or
+// read to decide say; a match complete at its last byte is decided
+// without the byte after it, which flex reads anyway, and one whose state
+// still has transitions waits for that byte; at the last byte of the input
+// the page tells whether a rule could have gone on; a phrase cut short by a space, of one word or
 // of several, is named; a block comment that never closes names the TLDR
 // that lacks its line break. The Rules pane shows the teaching table's own
 // patterns (web/engine/rules.l), as the explanations do.
@@ -10,6 +12,14 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+
+// What the panel says of a match that is complete at its last byte, and of
+// one that is not.
+const COMPLETE = "The match is complete at its last byte: the automaton's state there has no transition on any byte, " +
+  "so no further byte is needed to decide it.";
+const NARRATED = "lolex, on a pipe or a terminal, narrates the match as soon as its last byte has arrived.";
+const WAITS = "After the match's last byte the automaton's state still has transitions, so a further byte decides it, " +
+  "and lolex too waits for that byte.";
 
 // [program, cursor, what the panel says, what it must not say, rule table rows]
 const SAYS = [
@@ -19,13 +29,28 @@ const SAYS = [
    ["never read."], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"]],
   ["x.exit", 2, ["it prints nothing: the scan ends here.", "read on to the end of the input (4 bytes from here)"],
    ["no token"], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"]],
-  // The last byte, a line feed: no rule goes past it, as in the middle.
-  ["HAI\n", 3, ["the scanner read 1 byte from here, ¶, up to the end of the input: after byte 3, no rule could go on"],
-   ["could still have gone on"], ["37 won wins, 1 byte"]],
-  ["HAI\nx", 3, ["the scanner read 2 bytes from here, ¶x: at x, byte 4, no rule could go on"], ["end of the input"],
-   ["37 won wins, 1 byte"]],
-  ["HAI\nBTW z\n", 4, ["the scanner read 6 bytes from here, BTW z¶, up to the end of the input: after byte 9, no rule could go on"],
-   ["could still have gone on"], ["2 won wins, 6 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],
+  // A match complete at its last byte (its state has no transition on any
+  // byte): decided without the next byte, which flex's loop reads anyway,
+  // and narrated by lolex as soon as its last byte has arrived; at the end
+  // of the input as in the middle.
+  ...[["HAI\n", 3, ["37 won wins, 1 byte"]], ["HAI\nBTW z\n", 4, ["2 won wins, 6 bytes", "35 matched 3 bytes", "37 matched 1 byte"]]]
+    .map(([text, at, rows]) => [text, at, [COMPLETE, "looks for the byte after it anyway, and finds the end of the input", NARRATED],
+                                ["could still have gone on", "no rule could go on", WAITS], rows]),
+  ...[["HAI\nx", 3, "x (byte 4)", ["37 won wins, 1 byte"]],
+      ["BTW a\nb", 0, "b (byte 6)", ["2 won wins, 6 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],
+      ["I HAS A x", 0, "a space (byte 7)", ["8 won wins, 7 bytes", "35 matched 1 byte", "37 matched 1 byte"]],
+      ["O RLY?x", 0, "x (byte 6)", ["25 won wins, 6 bytes", "35 matched 1 byte", "37 matched 1 byte"]]]
+    .map(([text, at, next, rows]) => [text, at, [COMPLETE, `reads the byte after it anyway, ${next}, looking up its transition`, NARRATED],
+                                      ["no rule could go on", "end of the input", WAITS], rows]),
+  // A blank is complete at its byte too; when lolex narrates a match is
+  // said of phrases and of matches that end a line only.
+  ["a b", 1, [COMPLETE, "reads the byte after it anyway, b (byte 2), looking up its transition"], [NARRATED, WAITS],
+   ["1 won wins, 1 byte", "37 matched 1 byte"]],
+  // One whose state still has transitions: the next byte decides, and lolex waits for it.
+  ["HAI x", 0, ["the scanner read 4 bytes from here, HAI␣: at a space, byte 3, no rule could go on", WAITS], [COMPLETE],
+   ["4 won wins, 3 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],
+  ["abc1", 0, ["the scanner read 4 bytes from here, abc1: at 1, byte 3, no rule could go on", WAITS], [COMPLETE],
+   ["35 won wins, 3 bytes", "37 matched 1 byte"]],
   // ... and where one could have: a word, a comment with no line feed yet.
   ["HAI", 0, ["read on to the end of the input (3 bytes from here): until then a rule could still have gone on"], [],
    ["4 won wins, 3 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],

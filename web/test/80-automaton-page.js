@@ -117,7 +117,8 @@ module.exports = async (t) => {
   await page.evaluate(() => window.lolex.moveCaret(2));
   await t.waitForSaid("Rule 20, the phrase IM IN YR");
   const sentence = `The automaton read 9 bytes: after IM IN YR it was in state ${loop.states[7]}, which accepts rule 20; ` +
-    "a space has no transition from there, so flex backs up 0 bytes and rule 20 wins.";
+    "no byte has a transition from there, so the match is complete at its last byte, yet flex's full-table loop " +
+    "read the next byte, a space, to find that out; it backs up 0 bytes and rule 20 wins.";
   await waitFor("the automaton's sentence", (s) => s.says.includes(sentence));
   // And with a back-up: SUM O at the end of the input.
   await t.load(bytesOf("SUM O"));
@@ -268,7 +269,7 @@ module.exports = async (t) => {
     await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
   for (const scheme of ["light", "dark"]) {
     await page.emulateMediaFeatures([{name: "prefers-color-scheme", value: scheme}]);
-    const axe = await page.evaluate(async () => (await window.axe.run(document)).violations
+    const axe = await page.evaluate(async () => (await window.axe.run(document, {preload: false})).violations
       .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`));
     assert.deepEqual(axe, [], `axe-core violations with the automaton shown, ${scheme}`);
     count("axe-core runs with the automaton shown");

@@ -205,51 +205,6 @@ export function setWrapping(view, on) {
   view.dispatch({effects: wrapping.reconfigure(on ? EditorView.lineWrapping : [])});
 }
 
-// CodeMirror scrolls sideways through no more than 2,000,000 pixels of a
-// line that does not wrap (its gaps are no wider): in a pane scrolled into
-// the middle of a wider line it moves its gaps at every pass of its measure
-// loop, which does not settle. Such a line must be wrapped (main.js).
-const WIDEST = 2000000;
-
-// The longest line, {from, length}: on a change, the longest of the lines
-// that it touched and the one before, unless it shortened that one, when
-// every line is counted again.
-function longestOf(doc) {
-  const longest = {from: 0, length: 0};
-  let from = 0, length = 0;
-  for (const iter = doc.iter(); !iter.next().done;) {
-    if (iter.lineBreak) {
-      from += length + 1;
-      length = 0;
-    } else if ((length += iter.value.length) > longest.length) {
-      longest.from = from;
-      longest.length = length;
-    }
-  }
-  return longest;
-}
-const longestLine = StateField.define({
-  create: (state) => longestOf(state.doc),
-  update(longest, tr) {
-    if (!tr.docChanged) return longest;
-    const doc = tr.newDoc, line = doc.lineAt(tr.changes.mapPos(longest.from, -1));
-    if (line.length < longest.length) return longestOf(doc);
-    let next = {from: line.from, length: line.length};
-    tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
-      for (let pos = doc.lineAt(fromB).from; pos <= toB;) {
-        const at = doc.lineAt(pos);
-        if (at.length > next.length) next = {from: at.from, length: at.length};
-        pos = at.to + 1;
-      }
-    });
-    return next;
-  },
-});
-// Whether `view` holds a line wider than CodeMirror scrolls through.
-export function tooWide(view) {
-  return view.state.field(longestLine).length * view.defaultCharacterWidth > WIDEST;
-}
-
 const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a byte of its line
 
 // ---- Bytes in, bytes out -------------------------------------------------
@@ -379,7 +334,7 @@ export function replaceProgram(view, bytes) {
 
 // What both panes are made of: one character per byte on lines ended by a
 // line feed, the byte marks, copying as bytes, the look, the wrap switch.
-export const paneBase = [lineSeparator, copyBytes, longLines, byteMarks, paneTheme, wrapping.of([]), longestLine];
+export const paneBase = [lineSeparator, copyBytes, longLines, byteMarks, paneTheme, wrapping.of([])];
 
 // The editor in `parent`, holding `bytes`; `extensions` add to it (the
 // panes' linking). A file dropped onto it is its parent's to take.

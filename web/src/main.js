@@ -4,7 +4,7 @@
 // and what each token is and why its rule won. This module wires them up.
 import {EditorView} from "@codemirror/view";
 import {fromHex, sameBytes} from "./bytes.js";
-import {createEditor, programBytes, replaceProgram, setWrapping, tooWide} from "./editor.js";
+import {createEditor, programBytes, replaceProgram, setWrapping} from "./editor.js";
 import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
@@ -46,31 +46,12 @@ const followCaret = EditorView.updateListener.of((update) => {
   if ((update.selectionSet || update.focusChanged) && link) link.caretMoved(update.view);
 });
 
-// Both panes wrap as the switch says, and while either holds a line too
-// wide to scroll across (editor.js), which the page says next to it; the
-// switch's own setting is back when no such line remains. Read after an
-// update of a pane, which may not start another.
-const wrap = $("wrap"), wrapNote = $("wrap-note");
-let wrapped = false, wrapLater = 0;
-function wrapPanes() {
-  wrapLater = 0;
-  const wide = [editor, narration].some(tooWide), on = wide || wrap.checked;
-  wrapNote.hidden = !wide;
-  wrap.disabled = wide;
-  if (on === wrapped) return;
-  wrapped = on;
-  for (const view of [editor, narration]) setWrapping(view, on);
-}
-const wrapWatch = EditorView.updateListener.of((update) => {
-  if ((update.docChanged || update.geometryChanged) && !wrapLater) wrapLater = setTimeout(wrapPanes, 0);
-});
-
 const editor = createEditor($("drop"), {
   bytes: new Uint8Array(0), label: "Program",
-  extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret, wrapWatch],
+  extensions: [linkExtension(editorSide), stepMarks.program, onChange, followCaret],
 });
 const narration = createNarration($("narration"), {
-  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, compareMarks, followCaret, wrapWatch],
+  label: "Narration", extensions: [linkExtension(narrationSide), stepMarks.narration, compareMarks, followCaret],
 });
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
@@ -342,7 +323,9 @@ $("save").addEventListener("click", save);
 $("save-narration").addEventListener("click", () =>
   download(narrationBytes(narration), programs.fileName().replace(/\.lol$/i, "") + "-narration.txt"));
 
-wrap.addEventListener("change", wrapPanes);
+$("wrap").addEventListener("change", (event) => {
+  for (const view of [editor, narration]) setWrapping(view, event.target.checked);
+});
 textSizeControl($("text-size"), () => { for (const view of [editor, narration]) view.requestMeasure(); });
 keyboardWays(editor, {hint: $("editor-hint"), explanation: info});
 

@@ -65,14 +65,16 @@ bool phrase_complete_at_its_last_byte(std::string_view text) {
     return std::find(std::begin(phrases), std::end(phrases), text) != std::end(phrases);
 }
 
-// Whether `pending` is a word, a number or a run of copied bytes and the
-// blank that its row takes: the blank has decided where the token ends, and
-// nothing goes on from it, unless the word and a space begin a phrase or
-// the word opens a comment.
-bool token_and_its_blank(std::string_view pending) {
-    if (pending.size() < 2 || !is_blank(static_cast<unsigned char>(pending.back()))) return false;
-    const std::string_view token = part(pending, 0, pending.size() - 1);
-    if (all_of(token, is_digit) || all_of(token, is_copied)) return true;
+// A run of digits or of copied bytes: a line end or a blank after it ends it.
+bool number_or_copied(std::string_view token) { return all_of(token, is_digit) || all_of(token, is_copied); }
+
+// Whether `token`, and the blank after it in `pending` that its row took,
+// are over: the blank has decided where a word, a number or a run of copied
+// bytes ends, and nothing goes on from it, unless the word and a space
+// begin a phrase or the word opens a comment.
+bool decided_by_its_blank(std::string_view token, std::string_view pending) {
+    if (token.empty()) return false;
+    if (number_or_copied(token)) return true;
     return all_of(token, is_letter) && !starts_with(token, "BTW") && !starts_with(token, "OBTW") &&
            !begins_a_phrase(pending);
 }
@@ -128,16 +130,18 @@ bool complete_token(std::string_view pending) {
     const std::size_t line_feed = pending.find_last_not_of(" \t");
     if (line_feed != std::string_view::npos && pending[line_feed] == '\n') {
         const std::string_view before = part(pending, 0, line_feed);
-        if (all_of(before, is_digit) || all_of(before, is_copied)) return true;
+        if (number_or_copied(before)) return true;
     }
-    // A phrase that ends at its last byte, alone or with the blank that its
-    // row takes: the next token starts right after it, and a blank after it
-    // would be dropped all the same.
-    if (!pending.empty() && pending.size() < long_pending && is_letter(static_cast<unsigned char>(pending.front()))) {
-        const bool blank = is_blank(static_cast<unsigned char>(pending.back()));
-        if (phrase_complete_at_its_last_byte(part(pending, 0, pending.size() - (blank ? 1 : 0)))) return true;
-    }
-    if (token_and_its_blank(pending)) return true;
+    // The token, without the one blank that its row may have taken.
+    const bool blank = !pending.empty() && is_blank(static_cast<unsigned char>(pending.back()));
+    const std::string_view token = part(pending, 0, pending.size() - (blank ? 1 : 0));
+    // A phrase that ends at its last byte, alone or with its blank: the next
+    // token starts right after it, and a blank after it would be dropped all
+    // the same.
+    if (!token.empty() && token.size() < long_pending && is_letter(static_cast<unsigned char>(token.front())) &&
+        phrase_complete_at_its_last_byte(token))
+        return true;
+    if (blank && decided_by_its_blank(token, pending)) return true;
     if (!ends_with(pending, "\n")) return false;
     return starts_with(pending, "BTW")                          // a line comment
         || (starts_with(pending, "OBTW") && (ends_with(pending, "TLDR\n") || ends_with(pending, "TLDR\r\n")));

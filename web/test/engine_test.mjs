@@ -11,7 +11,7 @@ import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {startWorker} from "./node_worker.mjs";
+import {startWorker} from "../engine/node_worker.mjs";
 
 const env = (name) => {
   const value = process.env[name];

@@ -12,7 +12,7 @@
 if(MODE STREQUAL "worker")
     file(READ ${MODULE} module)
     file(READ ${SCRIPT} script)
-    set(text "// Generated from the scanner's module and web/engine/worker.js.\nfunction lolexWorker() {\n${module}\n${script}}\n")
+    set(text "// Generated from the scanner's module and web/engine/worker/worker.js.\nfunction lolexWorker() {\n${module}\n${script}}\n")
 elseif(MODE STREQUAL "examples")
     file(GLOB files ${DIR}/*.lol)
     list(SORT files)

@@ -125,7 +125,7 @@ function explain(module, input, start) {
 // The deterministic automaton that flex builds from the teaching table's 37
 // rules (full tables with equivalence classes; web/engine/automaton.cmake
 // writes its rule file from rules.l), and the walk that its scanner makes
-// through it. Shapes: see automaton() and walk() in web/src/scanner.js.
+// through it. Shapes: see automaton() and walk() in web/page/src/scanner.js.
 
 const builds = {teaching: 0, textbook: 1};
 const tablesOf = new Map();
@@ -210,7 +210,7 @@ function automatonOp(module, data) {
 }
 
 // ---- The textbook build -----------------------------------------------
-// The rule table written literally, with flex's defaults (bench/textbook.l),
+// The rule table written literally, with flex's defaults (web/engine/textbook.l),
 // narrating in memory (textbook.cpp). It may take time in the square of
 // the input, so it examines at most `limit` bytes (counted over every pass
 // of its scanner). Out: {output, matches: Int32Array (start, length, rank

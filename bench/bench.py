@@ -10,7 +10,7 @@ their ratio shows whether the cost grows in proportion to the input (2) or
 with its square (4).
 
 Each input is run through lolex, through the textbook build of the same rules
-(bench/textbook.l, built by CMake as lolex_textbook) and through
+(web/engine/textbook.l, built by CMake as lolex_textbook) and through
 `cat FILE > /dev/null`, in turn (lolex, textbook, cat, lolex, ...), so that
 the ratios of their wall times are measured in one run on one machine. The
 textbook build is left out of the kinds on which it takes time in the square

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""The page in headless Chromium, timed by web/bench_page.js with the web
+"""The page in headless Chromium, timed by web/bench/bench_page.js with the web
 preset's build, on inputs of the programs kind: lolex.narrate beside the
 native program (bench.py web), and the page as a user has it, typing into
 and opening a program (bench.py page); lolex.explain at the start of
@@ -23,7 +23,7 @@ WEB_BUILD = os.path.join(ROOT, "build", "web")
 
 
 def page_run(args, mode, sizes, kind="programs"):
-    """web/bench_page.js in `mode` on inputs of `kind` of each of `sizes`
+    """web/bench/bench_page.js in `mode` on inputs of `kind` of each of `sizes`
     bytes: yields each size, its file (there while the caller's loop runs)
     and its figures."""
     site = os.path.join(args.web_build, "page")
@@ -38,7 +38,7 @@ def page_run(args, mode, sizes, kind="programs"):
             with open(path, "wb") as f:
                 f.write(generate(kind, size))
             files.append(path)
-        out = subprocess.run(["node", os.path.join(ROOT, "web", "bench_page.js"), "--site", site,
+        out = subprocess.run(["node", os.path.join(ROOT, "web", "bench", "bench_page.js"), "--site", site,
                               "--chromium", chromium, "--runs", str(args.runs), "--mode", mode] + files,
                              env=dict(os.environ, NODE_PATH=modules), check=True,
                              stdout=subprocess.PIPE).stdout

@@ -12,7 +12,7 @@
 #             that say how far a rule got) are left out
 #           "listed": every row, ranked 1, 2, ... in the order of the file,
 #             and flex's default rule, which copies a byte, ranked last
-#             (the textbook build, bench/textbook.l)
+#             (the textbook build, web/engine/textbook.l)
 # The definitions section's named patterns are kept as they are.
 cmake_policy(VERSION 3.20)
 file(READ ${IN} text)

@@ -28,7 +28,7 @@ struct Tables {
 // The tables of the teaching table's automaton (generated from rules.l by
 // automaton.cmake).
 Tables automaton_tables();
-// The textbook build's (generated from bench/textbook.l).
+// The textbook build's (generated from textbook.l).
 Tables textbook_automaton_tables();
 
 // Where every walk begins: flex's first start state.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The page's worker script (lolex-worker.js: the module and worker.js) run
+// The page's worker script (lolex-worker.js: the module and worker/) run
 // in node, for the engine's test and benchmark: messages go to its
 // onmessage as a worker's would, and each answer comes back as a promise.
 import fs from "node:fs";

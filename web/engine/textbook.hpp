@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The textbook build of the rule table (bench/textbook.l, flex's defaults)
+// The textbook build of the rule table (textbook.l, flex's defaults)
 // in the page's module, narrating from memory, with a bound on its work:
 // it is quadratic on long matches and on openers that never close. This
 // header goes first into its generated scanner (-include): it sends the

@@ -197,7 +197,7 @@ export async function scan(input) {
 // ---- The automaton ------------------------------------------------------
 // flex turns the teaching table's 37 rules into one deterministic automaton
 // (full tables with equivalence classes); its scanner finds a match by
-// walking it. Both come from the worker (web/engine/worker.js, automaton.cpp).
+// walking it. Both come from the worker (web/engine/worker/, automaton.cpp).
 
 let automatonAsked = null;
 
@@ -241,7 +241,7 @@ export function automaton() {
 //      its match ends (start + length) and the index of its step,
 //    backup: stop.offset - last.offset, the bytes that flex gives back}
 // With {build: "textbook"}, the walk of the textbook build's automaton
-// (bench/textbook.l, the same rules written literally; its rank 37 is
+// (web/engine/textbook.l, the same rules written literally; its rank 37 is
 // flex's default rule, which copies the byte), in its own worker.
 export function walk(input, offset, {build = "teaching"} = {}) {
   if (build === "textbook") return askTextbook("walk", input, {start: offset, build}).then((r) => r.walk);
@@ -249,7 +249,7 @@ export function walk(input, offset, {build = "teaching"} = {}) {
 }
 
 // ---- The textbook build -------------------------------------------------
-// The rule table as a learner writes it (bench/textbook.l, flex's default
+// The rule table as a learner writes it (web/engine/textbook.l, flex's default
 // tables), compiled into the same module, runs in a worker of its own:
 // it takes time in the square of the input on long matches and on openers
 // that never close, and the page's own scanner never waits for it.

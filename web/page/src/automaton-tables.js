@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The scanner's automaton read for people, with no browser in it (tested
-// alone by Web.AutomatonLogic, web/automaton_test.mjs):
+// alone by Web.AutomatonLogic, web/test/automaton_test.mjs):
 //   - which bytes take a state where, in words: `[a-zA-Z] minus [MT]`,
 //     `space`, `\n`, `any other`;
 //   - the states of a walk and their successors, or all of them, as a

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The automaton read for people (src/automaton-tables.js), without a
+// The automaton read for people (page/src/automaton-tables.js), without a
 // browser, on a small automaton made by hand: the bytes of a transition in
 // words, a state's transitions, the graph of a walk, the strip of a long
 // walk folded, and what a walk did in sentences.
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {bytesInWords, classOfByte, transitionsOf, graphOf, stripCells, walkInWords, subStepInWords, subSteps}
-  from "./src/automaton-tables.js";
+  from "../page/src/automaton-tables.js";
 
 const range = (from, to) => Array.from({length: to - from + 1}, (_, i) => from + i);
 const code = (c) => c.charCodeAt(0);

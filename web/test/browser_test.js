@@ -11,11 +11,11 @@
 // token or a report names its rule and why it won, in both panes, which
 // follow each other; undo after an example or a file reaches no other
 // program, undo while typing; a reload and a link keep the bytes (the
-// programs kept: see test/); files opened, dropped and saved keep their
+// programs kept: see 30-programs.js); files opened, dropped and saved keep their
 // bytes; a 1 MiB program has its tokens; axe-core finds no accessibility
 // violation in either theme; the layout at 1366 by 768 and 400 wide; the
 // page makes no request to another host, opened as a file or from a
-// static server; and the further checks of test/. Takes a screenshot, and
+// static server; and the further checks of NN-*.js here. Takes a screenshot, and
 // prints how many checks of each kind passed.
 //
 // node browser_test.js --site DIR (--chromium PATH | --firefox PATH |
@@ -1104,15 +1104,15 @@ async function main() {
     }
     await page.setViewport({width: 1400, height: 980});
 
-    // ---- Further checks: one file a subject in test/, each a function of
-    // the page and the helpers above, run in the order of their names ----
+    // ---- Further checks: one file a subject beside this one (NN-*.js),
+    // each a function of the page and the helpers above, run in the order
+    // of their names ----
     const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
                      reportBox, pointAtReport, inView, until, newPage, logged, HANG};
-    const checks = path.join(__dirname, "test");
-    for (const file of fs.readdirSync(checks).filter((f) => f.endsWith(".js")).sort()) {
-      await require(path.join(checks, file))(helpers);
+    for (const file of fs.readdirSync(__dirname).filter((f) => /^[0-9]+-.*\.js$/.test(f)).sort()) {
+      await require(path.join(__dirname, file))(helpers);
       await page.setViewport({width: 1400, height: 980});
       assert.deepEqual(logged, [], `errors and warnings on the console, in ${file}`);
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page's engine without the page: the worker script (the WebAssembly
-// module and worker.js) run in node, against the native builds:
+// module and the worker, web/engine/worker/) run in node, against the native builds:
 //   node --test engine_test.mjs
 // with LOLEX_WORKER (the page's lolex-worker.js), LOLEX_NATIVE (lolex),
 // LOLEX_TEXTBOOK (the native textbook build, bench/lolex_textbook),
@@ -11,7 +11,7 @@ import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {startWorker} from "./node_worker.mjs";
+import {startWorker} from "../engine/node_worker.mjs";
 
 const env = (name) => {
   const value = process.env[name];
@@ -85,6 +85,30 @@ test("the module narrates every case and example as the native program does", as
     const {output} = await ask({op: "narrate", input: c.input});
     assert.ok(Buffer.from(output).equals(native(c.input)), `${c.name}: the narration`);
   }
+});
+
+// The worker hands each message to the module of its operation: each
+// answer has that operation's fields, and an operation or a build that the
+// worker does not have is refused.
+test("the worker answers each operation with its fields, and refuses others", async () => {
+  const input = bytes("HAI 12\n");
+  const answers = [
+    [{op: "ping"}, ["id"]],
+    [{op: "narrate", input}, ["id", "output", "tokens"]],
+    [{op: "tokens", input}, ["id", "output", "tokens"]],
+    [{op: "explain", input, start: 0}, ["explanation", "id"]],
+    [{op: "automaton"}, ["automaton", "id"]],
+    [{op: "walk", input, start: 0}, ["id", "walk"]],
+    [{op: "textbook", input}, ["id", "textbook"]],
+    [{op: "compare", input}, ["id", "textbook"]],
+  ];
+  for (const [message, fields] of answers) assert.deepEqual(Object.keys(await ask(message)).sort(), fields, message.op);
+  // Tokens for "tokens" alone: HAI, the blank, 12 and the line feed.
+  assert.equal((await ask({op: "narrate", input})).tokens, null);
+  const {tokens} = await ask({op: "tokens", input});
+  assert.deepEqual(Array.from({length: tokens.length / 8}, (_, i) => tokens[8 * i]), [0, 3, 4, 6]);
+  await assert.rejects(ask({op: "scan", input}), {message: 'lolex: no operation "scan"'});
+  await assert.rejects(ask({op: "walk", input, start: 0, build: "plain"}), {message: 'lolex: no build "plain"'});
 });
 
 test("the automaton: its states, byte classes, transitions and accepting states", async () => {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The page's byte logic (src/bytes.js), without a browser: what typed and
+// The page's byte logic (page/src/bytes.js), without a browser: what typed and
 // pasted text becomes, what a copy gives back, how each byte is shown, and
 // the round trips through the page's text and base64url.
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {typedText, copiedText, textOfBytes, bytesOfText, markOf, isMarked, MARKED,
-        toBase64url, fromBase64url, fromHex} from "./src/bytes.js";
+        toBase64url, fromBase64url, fromHex} from "../page/src/bytes.js";
 
 const hexOf = (text) => Buffer.from(bytesOfText(text)).toString("hex");
 const every = Uint8Array.from({length: 256}, (_, b) => b);

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Puts together the page's generated scripts.
-#   MODE=worker:   MODULE (the scanner's module) and SCRIPT (worker.js) in
-#                  one function, lolexWorker, which the page starts as a
-#                  worker from its source text.
+#   MODE=worker:   MODULE (the scanner's module) and SCRIPT (the worker's
+#                  modules, bundled) in one function, lolexWorker, which the
+#                  page starts as a worker from its source text.
 #   MODE=examples: DIR/*.lol as lolexExamples, their names and bytes (in
 #                  hexadecimal: exact, whatever the bytes).
 #   MODE=licences: appends to OUT, in a comment, the licence of each npm
@@ -12,7 +12,7 @@
 if(MODE STREQUAL "worker")
     file(READ ${MODULE} module)
     file(READ ${SCRIPT} script)
-    set(text "// Generated from the scanner's module and web/engine/worker.js.\nfunction lolexWorker() {\n${module}\n${script}}\n")
+    set(text "// Generated from the scanner's module and web/engine/worker/.\nfunction lolexWorker() {\n${module}\n${script}}\n")
 elseif(MODE STREQUAL "examples")
     file(GLOB files ${DIR}/*.lol)
     list(SORT files)

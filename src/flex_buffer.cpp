@@ -25,7 +25,7 @@ bool paused_at_complete_token = false;
 // The buffer doubles; flex's own growth step, whose int arithmetic
 // overflows near 2 GiB, is never reached: one byte of room is always left
 // over. A match that would outgrow LOLEX_MAX_BUFFER is refused.
-void make_room(BufferView b, int used) {
+void make_room(BufferView& b, int used) {
     constexpr int most = LOLEX_MAX_BUFFER;
     while (b.size - used - 2 < 1) {
         if (b.size >= most) fatal("fatal error - scanner input buffer overflow");
@@ -57,8 +57,7 @@ void make_room(BufferView b, int used) {
  * refill() pauses the scan instead: flex acts on the token as at the end of
  * input, asks yywrap(), and goes on.
  */
-int refill(char* into, Openers open) {
-    const BufferView b = buffer_view();
+int refill(BufferView& b, char* into, Openers open) {
     const int pending = static_cast<int>(into - b.start);
     forget_nul_marks_before(bytes_read - static_cast<std::uint64_t>(pending));
     rescanned_bytes += static_cast<std::size_t>(pending);
@@ -81,13 +80,6 @@ bool resume_after_pause() {
     if (!paused_at_complete_token) return false;
     paused_at_complete_token = false;
     return true;
-}
-
-// The bytes in the buffer always end where the bytes read so far end: flex
-// moves only the pending text, the last bytes read, to the front.
-std::size_t buffered_after(const char* byte) {
-    const BufferView b = buffer_view();
-    return static_cast<std::size_t>(b.start + b.bytes - byte);
 }
 
 void narrate(Source source, Sink sink) {

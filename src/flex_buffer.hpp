@@ -2,9 +2,9 @@
 // The glue between flex's buffer and the reader: how the scanner's buffer
 // is refilled, grown and allocated, and where a byte of it stands in the
 // input. Included by the rule file after flex's own definitions, whose
-// macros it sets; the rule file's user section gives the glue a view of
-// the buffer (buffer_view()), whose state flex keeps in statics of the
-// generated file.
+// macros it sets; flex keeps the buffer's state in statics of the
+// generated file, and the rule file's user section hands the glue a view
+// of it (BufferView).
 #pragma once
 
 #include <climits>
@@ -29,35 +29,43 @@
 
 namespace lolex {
 
-// What the glue needs of flex's buffer.
+// What the glue needs of flex's buffer, copied out of flex's state by the
+// rule file (buffer_view()) and, after a refill, back into it: copies, so
+// that flex's state stays private to the generated scanner, which keeps it
+// in registers across every call that it makes.
 struct BufferView {
-    char*& start;     // the buffer (yy_ch_buf)
-    int& size;        // its size, without the two bytes of flex's end marks (yy_buf_size)
-    int& bytes;       // the bytes read into it (yy_n_chars)
-    char*& position;  // where the scan stands in it (yy_c_buf_p)
+    char* start;     // the buffer (yy_ch_buf)
+    int size;        // its size, without the two bytes of flex's end marks (yy_buf_size)
+    int bytes;       // the bytes read into it (yy_n_chars)
+    char* position;  // where the scan stands in it (yy_c_buf_p)
 };
-BufferView buffer_view();  // given by the rule file
 
-// Reads behind the pending text at `into` (see refill.hpp), or pauses the
-// scan at a token that nothing can lengthen; returns the bytes read, 0 for
-// the end of input or a pause.
-int refill(char* into, Openers open);
+// Reads behind the pending text at `into` (see refill.hpp), growing the
+// buffer `b` when it lacks the room, or pauses the scan at a token that
+// nothing can lengthen; returns the bytes read, 0 for the end of input or
+// a pause.
+int refill(BufferView& b, char* into, Openers open);
 
 // Whether the end of input that the scanner just met was a pause of
 // refill(), after which the scan goes on; asked by yywrap().
 bool resume_after_pause();
 
 // The bytes of the buffer after `byte`, read but not yet scanned past it.
-std::size_t buffered_after(const char* byte);
+// The bytes in the buffer always end where the bytes read so far end: flex
+// moves only the pending text, the last bytes read, to the front.
+inline std::size_t buffered_after(BufferView b, const char* byte) {
+    return static_cast<std::size_t>(b.start + b.bytes - byte);
+}
 
 // The offset in the input of a byte of the buffer.
-inline std::uint64_t input_offset(const char* byte) { return bytes_read - buffered_after(byte); }
+inline std::uint64_t input_offset(BufferView b, const char* byte) { return bytes_read - buffered_after(b, byte); }
 
 }  // namespace lolex
 
 // ---- flex's macros --------------------------------------------------------
 
-#define YY_INPUT(into, result, max_size) ((result) = lolex::refill(into, openers()))
+// refill_buffer() is the rule file's: it hands the view to refill().
+#define YY_INPUT(into, result, max_size) ((result) = refill_buffer(into))
 #define YY_READ_BUF_SIZE INT_MAX
 #undef YY_BUF_SIZE
 #define YY_BUF_SIZE LOLEX_FIRST_BUFFER

@@ -30,9 +30,9 @@
 namespace lolex {
 
 // What the glue needs of flex's buffer, copied out of flex's state by the
-// rule file (buffer_view()) and, after a refill, back into it: copies, so
-// that flex's state stays private to the generated scanner, which keeps it
-// in registers across every call that it makes.
+// rule file (buffer_view()) and, after a refill, back into it: the glue
+// never holds the address of flex's own variables, which stay the
+// generated scanner's.
 struct BufferView {
     char* start;     // the buffer (yy_ch_buf)
     int size;        // its size, without the two bytes of flex's end marks (yy_buf_size)

@@ -32,7 +32,7 @@ inline constexpr const char* kind_names[] = {
 
 // Says which kind of report the action that runs makes. The program keeps
 // nothing of it, so the call costs nothing; the page's engine, which
-// records every action (LOLEX_RECORD_KINDS, web/engine/hook.hpp), notes it.
+// records every action (built with LOLEX_RECORD_KINDS, web/engine/), notes it.
 // A match whose action says nothing (the row of blanks) is dropped blanks.
 #ifdef LOLEX_RECORD_KINDS
 void reports(Kind kind);

@@ -7,9 +7,6 @@
 #include "io.hpp"
 #include "refill.hpp"
 
-int yylex();
-int yylex_destroy();
-
 namespace harness {
 
 namespace {
@@ -38,16 +35,9 @@ std::string scan(std::string_view input, std::size_t read_size) {
     pending_input = input;
     chunk = read_size;
     output.clear();
-    lolex::reset();
     lolex::rescanned_bytes = 0;
     lolex::examined_bytes = 0;
-    lolex::use_source(from_memory);
-    lolex::use_sink(to_memory);
-
-    lolex::put("Enter String: \n");
-    yylex();
-    lolex::flush();
-    yylex_destroy();
+    lolex::narrate(from_memory, to_memory);
     return output;
 }
 

@@ -17,9 +17,6 @@ char* out_at = out_buffer;
 char* const out_full = out_buffer + out_capacity;
 }  // namespace detail
 
-namespace {
-
-// Standard output takes all the bytes, in as many writes as it needs.
 bool write_all_stdout(const char* data, std::size_t size) {
     while (size > 0) {
         const long done = platform::write_stdout(data, size);
@@ -33,6 +30,8 @@ bool write_all_stdout(const char* data, std::size_t size) {
     }
     return true;
 }
+
+namespace {
 
 Source current_source = platform::read_stdin;
 Sink current_sink = write_all_stdout;

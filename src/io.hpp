@@ -21,6 +21,14 @@ using Sink = bool (*)(const char* data, std::size_t size);
 void use_source(Source source);
 void use_sink(Sink sink);
 
+// The program's sink: standard output, in as many writes as it takes.
+bool write_all_stdout(const char* data, std::size_t size);
+
+// Narrates everything that `source` gives into `sink` with a fresh scanner:
+// the prompt line, the scan, and the output flushed. Every run of the
+// scanner, the program's and the harnesses', is one call of it.
+void narrate(Source source, Sink sink);
+
 // Ends the process with status 2 after writing `message` and a line feed to
 // standard error. What the writer holds is written out first.
 [[noreturn]] void fatal(const char* message);

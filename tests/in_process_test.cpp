@@ -19,9 +19,6 @@
 #include "reference.hpp"
 #include "refill.hpp"
 
-int yylex();
-int yylex_destroy();
-
 #ifndef _WIN32
 // This test links with exit() and malloc() wrapped (ld --wrap): exit() may
 // come back to the test, and the next malloc() may fail, so that fatal
@@ -199,20 +196,14 @@ bool refuse(const char*, std::size_t) {
 // narration ended the process with, or 0 when it ended without a fatal
 // error.
 int narrate(std::string_view input, lolex::Sink sink) {
-    yylex_destroy();
-    lolex::reset();
     unread = input;
     narrated.clear();
-    lolex::use_source(from_unread);
-    lolex::use_sink(sink);
     exit_comes_back = true;
     if (setjmp(exited) != 0) {
         exit_comes_back = false;
         return exit_status;
     }
-    lolex::put("Enter String: \n");
-    yylex();
-    lolex::flush();
+    lolex::narrate(from_unread, sink);
     exit_comes_back = false;
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "kinds.hpp"
+
 namespace reference {
 
 namespace {
@@ -94,19 +96,21 @@ const std::array<std::pair<Text, Text>, 30> phrases = {{
     {"OIC", "Condition Ending"},
 }};
 
-enum class Rule { blank, line_comment, block_comment, phrase, exit, word, number, echo };
+// The rules of the table come in the order of the kinds of report they
+// make, a phrase's in the order of the phrases above.
+using Rule = lolex::Kind;
 
 // The rank of a rule of the table: phrases from 4 in the order above.
 int rank_of(Rule rule, std::size_t phrase) {
     switch (rule) {
-        case Rule::blank: return 1;
+        case Rule::dropped_blank: return 1;
         case Rule::line_comment: return 2;
         case Rule::block_comment: return 3;
-        case Rule::phrase: return 4 + static_cast<int>(phrase);
-        case Rule::exit: return 34;
+        case Rule::keyword_phrase: return 4 + static_cast<int>(phrase);
+        case Rule::exit_word: return 34;
         case Rule::word: return 35;
         case Rule::number: return 36;
-        case Rule::echo: return 37;
+        case Rule::copied_byte: return 37;
     }
     return 0;
 }
@@ -117,7 +121,7 @@ template <typename On> void scan(Text in, On on) {
     const std::vector<std::size_t> terminator_end = terminator_ends(in);
     std::size_t at = 0;
     while (at < in.size()) {
-        Rule best = Rule::echo;
+        Rule best = Rule::copied_byte;
         std::size_t best_size = 1;  // the default rule matches any one byte
         std::size_t best_phrase = 0;
         auto offer = [&](Rule rule, std::size_t size, std::size_t phrase = 0) {
@@ -128,18 +132,18 @@ template <typename On> void scan(Text in, On on) {
                 best_phrase = phrase;
             }
         };
-        offer(Rule::blank, in[at] == ' ' || in[at] == '\t' ? 1 : none);
+        offer(Rule::dropped_blank, in[at] == ' ' || in[at] == '\t' ? 1 : none);
         offer(Rule::line_comment, line_comment(in, at));
         offer(Rule::block_comment, block_comment(in, at, terminator_end));
         for (std::size_t p = 0; p < phrases.size(); ++p)
             if (phrases[p].first[0] == in[at])
-                offer(Rule::phrase, starts(in, at, phrases[p].first) ? phrases[p].first.size() : none, p);
-        offer(Rule::exit, starts(in, at, "exit") ? 4 : none);
+                offer(Rule::keyword_phrase, starts(in, at, phrases[p].first) ? phrases[p].first.size() : none, p);
+        offer(Rule::exit_word, starts(in, at, "exit") ? 4 : none);
         offer(Rule::word, run_of(in, at, is_letter));
         offer(Rule::number, run_of(in, at, is_digit));
 
         on(Token{at, best_size, rank_of(best, best_phrase)}, best, phrases[best_phrase].second);
-        if (best == Rule::exit) return;
+        if (best == Rule::exit_word) return;
         at += best_size;
     }
 }
@@ -158,14 +162,14 @@ std::string narrate(Text in) {
     scan(in, [&](const Token& t, Rule rule, Text description) {
         const Text match = in.substr(t.start, t.length);
         switch (rule) {
-            case Rule::blank: break;
+            case Rule::dropped_blank: break;
             case Rule::line_comment: out += "Single line comments "; out += match; break;
             case Rule::block_comment: out += "Multiple line comments "; out += match; break;
-            case Rule::phrase: out += description; break;
-            case Rule::exit: break;
+            case Rule::keyword_phrase: out += description; break;
+            case Rule::exit_word: break;
             case Rule::word: out += "String Literals "; out += match; break;
             case Rule::number: out += "Number Literals "; out += match; break;
-            case Rule::echo: out += match; break;
+            case Rule::copied_byte: out += match; break;
         }
     });
     return out;

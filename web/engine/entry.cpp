@@ -2,8 +2,9 @@
 // The scanner as the page runs it: the program's own rule file, reader and
 // writer, compiled to WebAssembly, narrating bytes held in memory exactly as
 // `lolex < file` does (prompt line included). With recording on, the hooks
-// of hook.hpp note each action's match and the output it wrote, and split()
-// turns the match into the tokens of the rule table as soon as the
+// of hook.hpp note each action's match and the output it wrote, the action
+// says what kind of report it makes (lolex::reports, src/kinds.hpp), and
+// split() turns the match into the tokens of that kind as soon as the
 // action is over.
 //
 // The narration and the tokens leave the module in pieces while the scan
@@ -12,6 +13,7 @@
 // of the program and of its narration.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,23 +21,24 @@
 #include <vector>
 
 #include "io.hpp"
-
-int yylex();
-int yylex_destroy();
+#include "kinds.hpp"
 
 namespace lolex_web {
 
 namespace {
 
+using lolex::Kind;
+
 // What one action did: the input it matched (`matched` bytes before the
-// action, `length` kept after it) and the output it wrote.
+// action, `length` kept after it), the output it wrote, and the kind of
+// report that it said it made (none: dropped blanks).
 struct Action {
     std::size_t start;
     std::size_t matched;
     std::size_t length;
     std::size_t out_start;
     std::size_t out_end;
-    bool finished;  // false for the action that ended the scan: `exit`
+    Kind kind;
 };
 
 std::string_view input;
@@ -77,7 +80,7 @@ long from_memory(char* into, std::size_t room) {
 }
 
 // While recording, the narration is handed out between actions only: an
-// action's tokens are found from its output.
+// action's tokens take their reports from its output.
 bool to_memory(const char* data, std::size_t size) {
     output.append(data, size);
     if (!recording && output.size() >= output_piece) hand_out_output();
@@ -86,14 +89,10 @@ bool to_memory(const char* data, std::size_t size) {
 
 // ---- Tokens ---------------------------------------------------------------
 
-// The rules of the rule table, in its order; the page names them.
-enum Rule : std::int32_t {
-    dropped_blank, line_comment, block_comment, keyword_phrase, exit_word, word, number, copied_byte,
-    unknown  // an action that none of the forms below explains
-};
-
+// A token as the page takes it; `kind` is a lolex::Kind, whose names the
+// page has from the same list.
 struct Token {
-    std::int32_t start, length, rule, report_start, report_length, match_start, match_length, matched;
+    std::int32_t start, length, kind, report_start, report_length, match_start, match_length, matched;
 };
 std::vector<Token> tokens;  // the tokens not yet handed out
 
@@ -110,7 +109,6 @@ void hand_out_tokens(bool keep_last) {
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool copies(char c) { return !is_letter(c) && !is_digit(c) && !is_blank(c); }
 
 std::size_t run(std::string_view text, bool (*in)(char)) {
     std::size_t n = 0;
@@ -118,26 +116,25 @@ std::size_t run(std::string_view text, bool (*in)(char)) {
     return n;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// Splits the match of one action into tokens, by what the action wrote:
-// a comment's label and the whole match; a word's or number's label and
-// its letters or digits; bytes of the match copied as they are; nothing for
-// blanks; or a description, which makes the match a keyword phrase. What
-// follows the first token in the match (the blank a token took, the line
-// feed and indentation a number or copied run took) is copied bytes and
-// blanks. A dropped blank right after another one is one token with it.
+// Splits the match of one action into tokens. The token of the kind that
+// the action reported comes first: a comment is the whole match, a word
+// its letters, a number its digits, a keyword phrase the match without the
+// blank its row took. What follows it in the match (that blank, the line
+// feed and indentation that a number took), and the whole match of copied
+// bytes or of blanks, is one copied byte for each byte, each printed as it
+// is, and dropped blanks; a dropped blank right after another one is one
+// token with it. `exit` is the rest of the input: the scan ends there, and
+// what follows is never read.
 void split(const Action& a, std::string_view o) {
     const std::string_view m = input.substr(a.start, a.length);
     std::size_t at = 0, out = 0;
-    auto add = [&](Rule rule, std::size_t length, std::size_t report) {
-        Token t{static_cast<std::int32_t>(a.start + at), static_cast<std::int32_t>(length), rule,
-                static_cast<std::int32_t>(a.out_start + out), static_cast<std::int32_t>(report),
-                static_cast<std::int32_t>(a.start), static_cast<std::int32_t>(a.length),
-                static_cast<std::int32_t>(a.matched)};
-        if (rule == dropped_blank && !tokens.empty() && tokens.back().rule == dropped_blank &&
+    auto add = [&](Kind kind, std::size_t length, std::size_t report) {
+        Token t{static_cast<std::int32_t>(a.start + at), static_cast<std::int32_t>(length),
+                static_cast<std::int32_t>(kind), static_cast<std::int32_t>(a.out_start + out),
+                static_cast<std::int32_t>(report), static_cast<std::int32_t>(a.start),
+                static_cast<std::int32_t>(a.length), static_cast<std::int32_t>(a.matched)};
+        const std::int32_t blank = static_cast<std::int32_t>(Kind::dropped_blank);
+        if (t.kind == blank && !tokens.empty() && tokens.back().kind == blank &&
             tokens.back().start + tokens.back().length == t.start)
             tokens.back().length += t.length;
         else
@@ -145,43 +142,32 @@ void split(const Action& a, std::string_view o) {
         at += length;
         out += report;
     };
-    if (!a.finished) {  // the word `exit`: the scan ends; what follows is never read
-        add(exit_word, input.size() - a.start, 0);
-        return;
+    std::size_t first = 0;
+    switch (a.kind) {
+        case Kind::exit_word: add(Kind::exit_word, input.size() - a.start, 0); return;
+        case Kind::line_comment:
+        case Kind::block_comment: first = m.size(); break;
+        case Kind::word: first = run(m, is_letter); break;
+        case Kind::number: first = run(m, is_digit); break;
+        case Kind::keyword_phrase:
+            first = m.size();
+            while (first > 0 && is_blank(m[first - 1])) --first;
+            break;
+        case Kind::copied_byte:
+        case Kind::dropped_blank: break;
     }
-    static constexpr std::string_view line_label = "Single line comments ";
-    static constexpr std::string_view block_label = "Multiple line comments ";
-    static constexpr std::string_view word_label = "String Literals ";
-    static constexpr std::string_view number_label = "Number Literals ";
-    auto labelled = [&](std::string_view label, std::size_t length) {
-        return starts_with(o, label) && o.substr(label.size(), length) == m.substr(0, length);
-    };
-    if (o.empty()) {
-        // only blanks: handled below
-    } else if (labelled(line_label, m.size()) && o.size() == line_label.size() + m.size()) {
-        add(line_comment, m.size(), o.size());
-    } else if (labelled(block_label, m.size()) && o.size() == block_label.size() + m.size()) {
-        add(block_comment, m.size(), o.size());
-    } else if (const std::size_t n = run(m, is_letter); n > 0 && labelled(word_label, n)) {
-        add(word, n, word_label.size() + n);
-    } else if (const std::size_t d = run(m, is_digit); d > 0 && labelled(number_label, d)) {
-        add(number, d, number_label.size() + d);
-    } else if (copies(m[0]) && o[0] == m[0]) {
-        // copied bytes: below
-    } else if (run(m, is_letter) > 0) {
-        std::size_t n = m.size();
-        while (n > 0 && is_blank(m[n - 1])) --n;
-        add(keyword_phrase, n, o.size());
+    if (first > 0) {
+        const std::string_view rest = m.substr(first);
+        const auto copied_after = static_cast<std::size_t>(std::count_if(rest.begin(), rest.end(),
+                                                                         [](char c) { return !is_blank(c); }));
+        add(a.kind, first, o.size() - copied_after);
     }
     while (at < m.size()) {
-        if (out < o.size() && copies(m[at]) && o[out] == m[at])
-            add(copied_byte, 1, 1);
-        else if (is_blank(m[at]))
-            add(dropped_blank, run(m.substr(at), is_blank), 0);
+        if (is_blank(m[at]))
+            add(Kind::dropped_blank, run(m.substr(at), is_blank), 0);
         else
-            add(unknown, m.size() - at, o.size() - out);
+            add(Kind::copied_byte, 1, 1);
     }
-    if (out < o.size()) add(unknown, 0, o.size() - out);
 }
 
 // The output of action `a`: in the writer's buffer, where it most often
@@ -207,7 +193,7 @@ void finish_action() {
 void before_action(int length) {
     if (!recording) return;
     const std::size_t out = output_position();
-    action = {consumed, static_cast<std::size_t>(length), 0, out, out, false};
+    action = {consumed, static_cast<std::size_t>(length), 0, out, out, Kind::dropped_blank};
     acting = true;
 }
 
@@ -216,11 +202,12 @@ void after_action(int length) {
     if (!recording) return;
     action.length = static_cast<std::size_t>(length);
     action.out_end = output_position();
-    action.finished = true;
     finish_action();
 }
 
 }  // namespace lolex_web
+
+void lolex::reports(Kind kind) { lolex_web::action.kind = kind; }
 
 using namespace lolex_web;
 
@@ -228,10 +215,9 @@ extern "C" {
 
 // Narrates the `size` bytes at `data`, handing the narration out in pieces;
 // with `record` set, also its tokens, eight int32 each (start, length,
-// rule, report start, report length, and the action's match: start, length
+// kind, report start, report length, and the action's match: start, length
 // kept, length matched).
 EMSCRIPTEN_KEEPALIVE void lolex_narrate(const char* data, std::size_t size, int record) {
-    yylex_destroy();  // a fresh scanner, also after a scan that ended in a fatal error
     input = std::string_view(data, size);
     unread = 0;
     output.clear();
@@ -241,12 +227,7 @@ EMSCRIPTEN_KEEPALIVE void lolex_narrate(const char* data, std::size_t size, int 
     tokens.reserve(token_piece + 64);
     consumed = 0;
     recording = record != 0;
-    lolex::reset();
-    lolex::use_source(from_memory);
-    lolex::use_sink(to_memory);
-
-    lolex::put("Enter String: \n");
-    yylex();
+    lolex::narrate(from_memory, to_memory);
     // After `exit` the action is still open: it kept its match, and its
     // output ends here.
     if (recording && acting) {
@@ -254,8 +235,6 @@ EMSCRIPTEN_KEEPALIVE void lolex_narrate(const char* data, std::size_t size, int 
         action.out_end = output_position();
         finish_action();
     }
-    lolex::flush();
-    yylex_destroy();
     hand_out_output();
     hand_out_tokens(false);
 }

@@ -73,7 +73,7 @@ module.exports = async (t) => {
       .map((row) => [row.dataset.rank, Number(row.querySelector(".count").textContent)]).filter(([, n]) => n));
     let tokens = await window.lolex.tokens(bytes);
     const wrong = tokens.findIndex((tk, i) => tk.start !== i || tk.length !== 1 ||
-      tk.rule !== (i % 2 ? "dropped blank" : "word"));
+      tk.kind !== (i % 2 ? "dropped blank" : "word"));
     const result = {count: tokens.length, wrong, last: tokens[tokens.length - 1], narration: shown.length,
                     message: document.getElementById("messages").textContent, counts,
                     tail: Array.from(shown.subarray(shown.length - 40))};
@@ -83,7 +83,7 @@ module.exports = async (t) => {
   }, pairs);
   assert.equal(got.count, 2 * pairs, "24 MiB of `a `: two tokens for each pair");
   assert.equal(got.wrong, -1, "24 MiB of `a `: a word, then a blank, each a byte");
-  assert.deepEqual(got.last, {start: 2 * pairs - 1, length: 1, rule: "dropped blank",
+  assert.deepEqual(got.last, {start: 2 * pairs - 1, length: 1, kind: "dropped blank", rule: "dropped blank",
                               report: {start: 15 + pairs * narration, length: 0},
                               match: {start: 2 * pairs - 2, length: 2, matched: 2}}, "24 MiB of `a `: the last token");
   assert.equal(got.narration, 15 + pairs * narration, "24 MiB of `a `: the narration pane's length");

@@ -119,10 +119,10 @@ const phraseTable = usage.slice(usage.indexOf("| phrase | description |")).split
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
 assert.equal(phrases.size, 30, "the usage guide's phrase table");
 
-// The page's rule of a token of the rule table, by the table's rank.
-const ruleOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
+// The kind of a token of the ranked rule of rank `rank`.
+const kindOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
   : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
-const KNOWN_RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
+const KNOWN_KINDS = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
                      "copied byte"];
 const LABELS = {"word": "String Literals ", "number": "Number Literals ",
                 "line comment": "Single line comments ", "block comment": "Multiple line comments "};
@@ -138,13 +138,14 @@ function checkTokens(name, input, output, tokens) {
     assert.equal(t.report.start, out, `${where(t)}: its report follows the one before`);
     const text = input.subarray(t.start, t.start + t.length).toString("latin1");
     const report = output.subarray(t.report.start, t.report.start + t.report.length).toString("latin1");
-    switch (t.rule) {
+    assert.equal(t.rule, t.kind, `${where(t)}: the old name of its kind`);
+    switch (t.kind) {
       case "word": case "number": case "line comment": case "block comment":
-        assert.equal(report, LABELS[t.rule] + text, where(t));
-        if (CLASS[t.rule]) assert.match(text, CLASS[t.rule], where(t));
+        assert.equal(report, LABELS[t.kind] + text, where(t));
+        if (CLASS[t.kind]) assert.match(text, CLASS[t.kind], where(t));
         break;
       case "dropped blank":
-        assert.match(text, CLASS[t.rule], where(t));
+        assert.match(text, CLASS[t.kind], where(t));
         assert.equal(report, "", where(t));
         break;
       case "copied byte":
@@ -290,12 +291,12 @@ const mainChecks = {
       count("inputs whose tokens cover input and narration");
       count("tokens checked", got.tokens.length);
     }
-    for (const [text, rules] of KNOWN) {
+    for (const [text, kinds] of KNOWN) {
       const input = Buffer.from(text, "latin1");
       const got = await scan(input);
       assert.ok(got.output.equals(native(input).output), `${JSON.stringify(text)}: narration`);
       checkTokens(JSON.stringify(text), input, got.output, got.tokens);
-      assert.deepEqual(got.tokens.map((t) => t.rule), rules, `${JSON.stringify(text)}: the rules of its tokens`);
+      assert.deepEqual(got.tokens.map((t) => t.kind), kinds, `${JSON.stringify(text)}: the kinds of its tokens`);
       count("inputs with known token rules");
     }
   },
@@ -327,7 +328,7 @@ const mainChecks = {
                          expected, `${where}: explain`);
         assert.deepEqual(last, first, `${where}: explain at its last byte`);
         const holder = got.tokens.find((t) => t.start <= start && start < t.start + t.length);
-        assert.equal(ruleOfRank(first.rank), holder.rule, `${where}: the teaching table's winner is the page's rule`);
+        assert.equal(kindOfRank(first.rank), holder.kind, `${where}: the teaching table's winner is the page's rule`);
         count("matches explained as the reference model lists them");
       });
       const last = e.tokens[e.tokens.length - 1];
@@ -920,7 +921,7 @@ async function main() {
     await setFile(known, "known.lol");
     await waitForPane(native(known).output);
     const knownTokens = (await scan(known)).tokens;
-    const declare = knownTokens.findIndex((t) => t.rule === "keyword phrase" && t.start === 10);  // I HAS A
+    const declare = knownTokens.findIndex((t) => t.kind === "keyword phrase" && t.start === 10);  // I HAS A
     assert.ok(declare > 0, "I HAS A is a token");
     // Pointing at a report lights up its token too.
     const reportBox = async (n) => (await page.$(`#narration [data-t="${n}"]`)).boundingBox();
@@ -1055,8 +1056,10 @@ async function main() {
                                    "  VISIBLE \"\xc3\xa9\"\0\t\r\x01\n  exit\n", "latin1");
     await setFile(everyRule, "every-rule.lol");
     await waitForPane(native(everyRule).output);
-    assert.deepEqual([...new Set((await scan(everyRule)).tokens.map((t) => t.rule))].sort(),
-                     [...KNOWN_RULES].sort(), "the program has every rule");
+    assert.deepEqual([...new Set((await scan(everyRule)).tokens.map((t) => t.kind))].sort(),
+                     [...KNOWN_KINDS].sort(), "the program has every kind");
+    assert.deepEqual(await page.evaluate(() => [window.lolex.kinds, window.lolex.rules]), [KNOWN_KINDS, KNOWN_KINDS],
+                     "window.lolex.kinds in the engine's order, and the same by its old name, rules");
     await page.click('#stepper [data-step="start"]');
     await stepped("F8", 3, 1);  // the blank after HAI
     await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});

@@ -5,6 +5,8 @@
 #                  page starts as a worker from its source text.
 #   MODE=examples: DIR/*.lol as lolexExamples, their names and bytes (in
 #                  hexadecimal: exact, whatever the bytes).
+#   MODE=kinds:    the kinds of report of HEADER (src/kinds.hpp), by the
+#                  names that the page gives them, as the module token-kinds.
 #   MODE=licences: appends to OUT, in a comment, the licence of each npm
 #                  package that esbuild's METAFILE says OUT was bundled from
 #                  (packages under MODULES); for a package that ships no
@@ -23,6 +25,15 @@ elseif(MODE STREQUAL "examples")
         string(APPEND text "  {name: \"${name}\", hex: \"${bytes}\"},\n")
     endforeach()
     string(APPEND text "];\n")
+elseif(MODE STREQUAL "kinds")
+    file(READ ${HEADER} header)
+    string(REGEX MATCHALL "X\\([a-z_]+, \"[a-z ]+\"\\)" rows "${header}")
+    string(REGEX REPLACE "X\\([a-z_]+, (\"[a-z ]+\")\\)" "\\1" names "${rows}")
+    if(NOT names)
+        message(FATAL_ERROR "assemble.cmake: no kinds X(name, \"text\") in ${HEADER}")
+    endif()
+    list(JOIN names ", " names)
+    set(text "// Generated from src/kinds.hpp: the kinds of report, numbered as the engine numbers them.\nexport const KINDS = [${names}];\n")
 elseif(MODE STREQUAL "licences")
     file(READ ${METAFILE} meta)
     string(JSON inputs GET "${meta}" inputs)

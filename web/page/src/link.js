@@ -7,11 +7,11 @@
 // part of each pane only, so a pane of any size costs the same.
 import {StateEffect, StateField, EditorSelection, RangeSetBuilder} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, WidgetType} from "@codemirror/view";
-import {FIELDS, RULES, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt} from "./scanner.js";
+import {FIELDS, KINDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt} from "./scanner.js";
 
-// The rules shown in the legend, in the rule table's order.
-export const KINDS = RULES.slice(0, 8);
-// The class of a token of rule `kind` (a name of KINDS), in the legend too.
+// The kinds shown in the legend, in the engine's order.
+export {KINDS};
+// The class of a token of kind `kind` (a name of KINDS), in the legend too.
 export const kindClass = (kind) => "tk-" + kind.replace(/ /g, "-");
 
 const setTokens = StateEffect.define();   // the fields of the scan that this pane shows, or null
@@ -62,7 +62,7 @@ function colours(side) {
             if (i === current) builder.add(start, start, emptyReport);
             continue;
           }
-          const cls = kindClass(RULES[fields[i * FIELDS + 2]]) + (i === current ? " on" : "");
+          const cls = kindClass(KINDS[fields[i * FIELDS + 2]]) + (i === current ? " on" : "");
           builder.add(start, start + length, Decoration.mark({class: "tk " + cls, attributes: {"data-t": String(i)}}));
         }
       }

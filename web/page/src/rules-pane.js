@@ -17,28 +17,28 @@
 //   nextToken(scan, rank, after) -> the first match of rule
 //     `rank` that starts after byte `after` (from the start again when there
 //     is none), or null.
-import {FIELDS, RULES, tokenCount} from "./scanner.js";
+import {FIELDS, KINDS, tokenCount} from "./scanner.js";
 import {TABLE, phraseRankAt, EXIT, LAST} from "./table.js";
 import {bytes, failed} from "./explain.js";
 
-// The rank of each of the page's rules (scanner.js's RULES, by number) but
-// the phrases' (0).
-const RANK_OF_RULE = [1, 2, 3, 0, EXIT, 35, 36, LAST];
-const BLANKS = RULES.indexOf("dropped blank"), PHRASE = RULES.indexOf("keyword phrase"), EXITS = RULES.indexOf("exit");
+// The rank of the ranked rule of each kind (scanner.js's KINDS, by number)
+// but the phrases' (0).
+const RANK_OF_KIND = [1, 2, 3, 0, EXIT, 35, 36, LAST];
+const BLANKS = KINDS.indexOf("dropped blank"), PHRASE = KINDS.indexOf("keyword phrase"), EXITS = KINDS.indexOf("exit");
 
 // The matches of the table in page token i of `scan`: a run of blanks is a
 // match for each blank; a phrase is the one whose text it is; `exit` is its
 // four letters. Calls on(start, length, rank) for each.
 function matchesOf(scan, i, on) {
-  const f = i * FIELDS, start = scan.fields[f], length = scan.fields[f + 1], rule = scan.fields[f + 2];
-  if (rule === BLANKS) {
+  const f = i * FIELDS, start = scan.fields[f], length = scan.fields[f + 1], kind = scan.fields[f + 2];
+  if (kind === BLANKS) {
     for (let k = 0; k < length; k++) on(start + k, 1, 1);
-  } else if (rule === PHRASE) {
+  } else if (kind === PHRASE) {
     on(start, length, phraseRankAt(scan.input, start, length));
-  } else if (rule === EXITS) {
+  } else if (kind === EXITS) {
     on(start, 4, EXIT);
-  } else if (RANK_OF_RULE[rule]) {
-    on(start, length, RANK_OF_RULE[rule]);
+  } else if (RANK_OF_KIND[kind]) {
+    on(start, length, RANK_OF_KIND[kind]);
   }
 }
 
@@ -94,10 +94,10 @@ export function createRulesPane(parent, {onChoose}) {
       const counts = new Array(TABLE.length + 1).fill(0);
       const fields = scan.fields;
       for (let f = 0; f < fields.length; f += FIELDS) {
-        const rule = fields[f + 2];
-        if (rule === BLANKS) counts[1] += fields[f + 1];
-        else if (rule === PHRASE) counts[phraseRankAt(scan.input, fields[f], fields[f + 1])]++;
-        else counts[RANK_OF_RULE[rule]]++;
+        const kind = fields[f + 2];
+        if (kind === BLANKS) counts[1] += fields[f + 1];
+        else if (kind === PHRASE) counts[phraseRankAt(scan.input, fields[f], fields[f + 1])]++;
+        else counts[RANK_OF_KIND[kind]]++;
       }
       rows.forEach((row, k) => { row.querySelector(".count").textContent = String(counts[k + 1]); });
     },

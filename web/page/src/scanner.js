@@ -2,11 +2,12 @@
 // The scanner, in a worker (lolex-worker.js, the program's own scanner in
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
 import {say} from "./messages.js";
+// The kinds of report that the scanner's actions make, numbered as the
+// engine numbers them: the build writes them out of src/kinds.hpp.
+import {KINDS} from "token-kinds";
+export {KINDS};
 
-// The rules of the rule table, in its order (the scanner's numbering).
-export const RULES = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit",
-                      "word", "number", "copied byte", "unknown"];
-// int32 per token, see web/engine/entry.cpp: start, length, rule, report start,
+// int32 per token, see web/engine/entry.cpp: start, length, kind, report start,
 // report length, the match's start, the length it kept, the length it matched.
 export const FIELDS = 8;
 
@@ -145,7 +146,7 @@ export async function scanFields(input) {
   return r;
 }
 
-const BLANK = RULES.indexOf("dropped blank"), EXIT = RULES.indexOf("exit");
+const BLANK = KINDS.indexOf("dropped blank"), EXIT = KINDS.indexOf("exit");
 
 // The match of the rule table that holds byte `offset`, in a scan's
 // tokens: a run of blanks is a match for each blank, and `exit` is its
@@ -153,9 +154,9 @@ const BLANK = RULES.indexOf("dropped blank"), EXIT = RULES.indexOf("exit");
 function matchAt(fields, offset) {
   const i = tokenIndexAt(fields, 0, offset);
   if (i < 0) return null;
-  const f = i * FIELDS, rule = fields[f + 2];
-  if (rule === BLANK) return {start: offset, length: 1};
-  if (rule === EXIT) return offset < fields[f] + 4 ? {start: fields[f], length: 4} : null;
+  const f = i * FIELDS, kind = fields[f + 2];
+  if (kind === BLANK) return {start: offset, length: 1};
+  if (kind === EXIT) return offset < fields[f] + 4 ? {start: fields[f], length: 4} : null;
   return {start: fields[f], length: fields[f + 1]};
 }
 
@@ -171,11 +172,12 @@ export async function explain(input, offset) {
   return {...match, ...r.explanation};
 }
 
-// Token `i` of `fields` as an object.
+// Token `i` of `fields` as an object. `rule` is the old name of `kind`,
+// kept for scripts written against 1.0 and removed in the next release.
 export function tokenAt(fields, i) {
-  const f = i * FIELDS;
+  const f = i * FIELDS, kind = KINDS[fields[f + 2]];
   return {
-    start: fields[f], length: fields[f + 1], rule: RULES[fields[f + 2]],
+    start: fields[f], length: fields[f + 1], kind, rule: kind,
     report: {start: fields[f + 3], length: fields[f + 4]},
     // The scanner's match that the token came from: where it starts, the
     // bytes its action kept, and the bytes it matched before the action
@@ -326,15 +328,18 @@ function narrate(input, {build = "lolex", limit} = {}) {
 // window.lolex; `input` gives the bytes in the editor.
 export function installApi(input) {
   window.lolex = {
-    rules: RULES.slice(0, 8),
+    // The kinds of token, in the engine's order; `rules` is their old name,
+    // kept for scripts written against 1.0 and removed in the next release.
+    kinds: KINDS.slice(),
+    rules: KINDS.slice(),
     // The bytes that `lolex` writes for `input`, prompt line included;
     // with {build: "textbook"}, the textbook build's.
     narrate,
-    // The tokens of `input` in order: {start, length, rule, report: {start, length}, match}.
+    // The tokens of `input` in order: {start, length, kind, report: {start, length}, match}.
     tokens: (bytes) => scan(bytes).then((r) => r.tokens),
     // Both, from one scan.
     scan,
-    // Which rules of the rule table match at the token holding a byte.
+    // Which ranked rules of the rule table match at the token holding a byte.
     explain,
     // The automaton of the rule table, and its walk from a match's start.
     automaton,

@@ -25,9 +25,9 @@
 import {StateEffect, StateField} from "@codemirror/state";
 import {EditorView, Decoration} from "@codemirror/view";
 import {EXIT} from "./table.js";
-import {FIELDS, RULES} from "./scanner.js";
+import {FIELDS, KINDS} from "./scanner.js";
 
-const BLANK = RULES.indexOf("dropped blank");
+const BLANK = KINDS.indexOf("dropped blank");
 
 // How many matches of the rule table a scan's tokens hold before byte
 // `offset`: a run of blanks is a match for each blank, any other token

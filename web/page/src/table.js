@@ -24,10 +24,10 @@ export const PHRASES = [
 ];
 export const FIRST_PHRASE = 4, EXIT = 34, LAST = 37;
 
-// Each rule: its rank, what the page calls it, its pattern (and the
+// Each ranked rule: its rank, what the page calls it, its pattern (and the
 // definitions, [name, pattern], that the pattern uses), what it prints,
-// and the page's rule (scanner.js's RULES) of the tokens it makes.
-const RULES = [
+// and the kind (scanner.js's KINDS) of the tokens it makes.
+const RANKED_RULES = [
   {rank: 1, name: "the blank rule", prints: "nothing", kind: "dropped blank"},
   {rank: 2, name: "the line comment rule", prints: "Single line comments and the comment", kind: "line comment"},
   {rank: 3, name: "the block comment rule", prints: "Multiple line comments and the comment", kind: "block comment"},
@@ -38,7 +38,7 @@ const RULES = [
   {rank: 36, name: "the number rule", prints: "Number Literals and the digits", kind: "number"},
   {rank: LAST, name: "the copied-byte rule", prints: "the byte itself", kind: "copied byte"},
 ];
-export const TABLE = RULES.map((rule, i) => ({...rule, pattern: PATTERNS[i].pattern,
+export const TABLE = RANKED_RULES.map((rule, i) => ({...rule, pattern: PATTERNS[i].pattern,
                                               definitions: PATTERNS[i].definitions}));
 export const ruleOf = (rank) => TABLE[rank - 1];
 

@@ -2,7 +2,8 @@
 # Puts together the page's generated scripts.
 #   MODE=worker:   MODULE (the scanner's module) and SCRIPT (worker.js) in
 #                  one function, lolexWorker, which the page starts as a
-#                  worker from its source text.
+#                  worker from its source text; RANKS, the number of ranks
+#                  of the rule table, is the constant RANKS there.
 #   MODE=examples: DIR/*.lol as lolexExamples, their names and bytes (in
 #                  hexadecimal: exact, whatever the bytes).
 #   MODE=licences: appends to OUT, in a comment, the licence of each npm
@@ -12,7 +13,7 @@
 if(MODE STREQUAL "worker")
     file(READ ${MODULE} module)
     file(READ ${SCRIPT} script)
-    set(text "// Generated from the scanner's module and web/engine/worker.js.\nfunction lolexWorker() {\n${module}\n${script}}\n")
+    set(text "// Generated from the scanner's module and web/engine/worker.js.\nfunction lolexWorker() {\n${module}\nconst RANKS = ${RANKS};\n${script}}\n")
 elseif(MODE STREQUAL "examples")
     file(GLOB files ${DIR}/*.lol)
     list(SORT files)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Lets node find the modules that the build makes for the page (the rule
-// patterns, "rule-patterns", in the folder LOLEX_GENERATED), as esbuild
+// table, "rule-table", and the rule patterns, "rule-patterns", in the
+// folder LOLEX_GENERATED), as esbuild
 // finds them when it bundles the page, so that the page's own modules run
 // under `node --test`: node --import ./generated_modules.mjs --test ...
 import {register} from "node:module";
@@ -10,8 +11,8 @@ import path from "node:path";
 
 // The hook, run by node's module loader for every import.
 export async function resolve(specifier, context, next) {
-  if (specifier === "rule-patterns" && process.env.LOLEX_GENERATED) {
-    return {url: pathToFileURL(path.join(process.env.LOLEX_GENERATED, "rule-patterns.js")).href, shortCircuit: true};
+  if ((specifier === "rule-patterns" || specifier === "rule-table") && process.env.LOLEX_GENERATED) {
+    return {url: pathToFileURL(path.join(process.env.LOLEX_GENERATED, `${specifier}.js`)).href, shortCircuit: true};
   }
   return next(specifier, context);
 }

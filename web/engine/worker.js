@@ -94,7 +94,8 @@ function narrate(module, input, record) {
   });
 }
 
-const RANKS = 37;
+// RANKS, the number of ranks of the rule table, stands before this script
+// (web/assemble.cmake puts it there from the rule file).
 
 // Every rule of the rule table that matches at byte `start` of `input`,
 // by the teaching table's scanner (web/engine/rules.l):

@@ -10,14 +10,15 @@ their ratio shows whether the cost grows in proportion to the input (2) or
 with its square (4).
 
 Each input is run through lolex, through the textbook build of the same rules
-(web/engine/textbook.l, built by CMake as lolex_textbook) and through
-`cat FILE > /dev/null`, in turn (lolex, textbook, cat, lolex, ...), so that
+(web/engine/textbook.l, with the rule file's phrase rows, built by CMake as
+lolex_textbook) and through `cat FILE > /dev/null`, in turn (lolex, textbook,
+cat, lolex, ...), so that
 the ratios of their wall times are measured in one run on one machine. The
 textbook build is left out of the kinds on which it takes time in the square
-of the input. With --silent, the silent build (bench/silent.cmake: lolex whose
+of the input. With --silent, the silent build (bench/CMakeLists.txt: lolex whose
 actions write nothing) is run in turn with them: its time beside lolex's is
 what the scanner's table walk costs without the output. `floors` builds two
-copies of the rule file whose actions do nothing or only count (bench/floors.py)
+copies of the rule file whose actions do nothing or only count (bench/CMakeLists.txt)
 and runs lolex beside them on one processor: its ratios to them are what its
 actions and its writer add to flex's table walk.
 
@@ -27,7 +28,7 @@ actions and its writer add to flex's table walk.
     bench/bench.py --no-callgrind             # wall time and memory only
     bench/bench.py --silent programs          # also the build whose actions write nothing
     bench/bench.py --stats programs           # what a generated input is made of
-    bench/bench.py floors                     # lolex beside its floors (bench/floors.py), one processor
+    bench/bench.py floors                     # lolex beside its floors (bench/CMakeLists.txt), one processor
     bench/bench.py floors --core 3            # ... on processor 3
     bench/bench.py floors --beside other/lolex   # ... and another build of lolex in turn with them
     bench/bench.py paste                      # pasting into a terminal

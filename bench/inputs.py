@@ -9,6 +9,8 @@ size) makes one.
 import random
 import re
 
+from rule_table import PHRASES
+
 MIB = 1 << 20
 KIB = 1 << 10
 
@@ -22,9 +24,10 @@ KIB = 1 << 10
 # so that none is the word "exit" (which ends the scan) and none a keyword;
 # no "OBTW" or "TLDR" is ever written.
 
-ARITHMETIC = ["SUM OF", "DIFF OF", "PRODUKT OF", "QUOSHUNT OF", "MOD OF", "BIGGR OF", "SMALLR OF"]
-LOGIC = ["BOTH OF", "EITHER OF", "WON OF"]
-COMPARISON = ["BOTH SAEM", "DIFFRNT"]
+# The operators, from the rule table by what they do.
+ARITHMETIC = [p for p, what in PHRASES if what.endswith(" of two Operations")]
+LOGIC = [p for p, what in PHRASES if p.endswith(" OF") and what.endswith(" operator")]
+COMPARISON = [p for p, what in PHRASES if what.startswith("Both the operaters are ")]
 STRING_WORDS = ["HAI", "WORLD", "the", "is", "a", "sum", "of", "number", "you", "got", "it",
                 "value", "too", "big", "small", "guess", "again", "done", "LOL", "OK", "no",
                 "yes", "count", "in", "to", "and", "not", "cat", "I", "CAN", "HAS", "now", "print"]

@@ -221,7 +221,7 @@ FLOOR_RUNS = 101
 
 
 def floors(args):
-    """lolex against the two floors (bench/floors.py), built here from the
+    """lolex against the two floors (bench/CMakeLists.txt), built here from the
     rule file: on programs shaped like real code and on the sample
     programs, each run in turn with the others on one processor, so that
     the ratios come from the same moments on the same core. Processor time

@@ -8,6 +8,7 @@ import collections
 import re
 
 from inputs import KINDS, generate
+import rule_table
 
 # Tokens are counted the simple way: a maximal run of letters, a maximal run
 # of digits, a comment whole (as lolex matches it: "BTW" through its line
@@ -18,9 +19,7 @@ from inputs import KINDS, generate
 TOKEN = re.compile(rb"[A-Za-z]+|[0-9]+|[ \t]+|.", re.S)
 LINE_BREAK = re.compile(rb"\r?\n|\r")
 BLOCK_END = re.compile(rb"TLDR\r?\n")
-PHRASES = ["I HAS A", "SUM OF", "DIFF OF", "PRODUKT OF", "QUOSHUNT OF", "MOD OF", "BIGGR OF",
-           "SMALLR OF", "BOTH SAEM", "IM OUTTA YR", "IM IN YR", "BOTH OF", "EITHER OF",
-           "WON OF", "O RLY?", "YA RLY", "NO WAI", "WTF?"]
+PHRASES = [p for p, _ in rule_table.PHRASES if not p.isalpha()]
 PHRASE = re.compile(b"|".join(re.escape(p.encode()) for p in PHRASES))
 
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "refill.hpp"
 
+#include "rule_table.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,15 +46,21 @@ template <typename Predicate> bool all_of(std::string_view text, Predicate p) {
 constexpr std::size_t long_pending = 16;
 
 // The keyword phrases, as the rule file's rows spell them (the build takes
-// them from there).
-constexpr std::string_view phrases[] = {
-#include "phrases.inc"
-};
+// them from there), and what opens and ends a block comment.
+using lolex_table::block_opener;
+using lolex_table::block_terminators;
+using lolex_table::phrases;
 
 // Whether some phrase goes on from `text` ("I " into "I HAS A").
 bool begins_a_phrase(std::string_view text) {
-    for (std::string_view phrase : phrases)
-        if (phrase.size() > text.size() && starts_with(phrase, text)) return true;
+    for (const auto& phrase : phrases)
+        if (phrase.text.size() > text.size() && starts_with(phrase.text, text)) return true;
+    return false;
+}
+
+bool is_phrase(std::string_view text) {
+    for (const auto& phrase : phrases)
+        if (phrase.text == text) return true;
     return false;
 }
 
@@ -62,7 +70,7 @@ bool begins_a_phrase(std::string_view text) {
 // no other phrase goes on from it.
 bool phrase_complete_at_its_last_byte(std::string_view text) {
     if (all_of(text, is_letter) || begins_a_phrase(text)) return false;
-    return std::find(std::begin(phrases), std::end(phrases), text) != std::end(phrases);
+    return is_phrase(text);
 }
 
 // A run of digits or of copied bytes: a line end or a blank after it ends it.
@@ -75,24 +83,35 @@ bool number_or_copied(std::string_view token) { return all_of(token, is_digit) |
 bool decided_by_its_blank(std::string_view token, std::string_view pending) {
     if (token.empty()) return false;
     if (number_or_copied(token)) return true;
-    return all_of(token, is_letter) && !starts_with(token, "BTW") && !starts_with(token, "OBTW") &&
+    return all_of(token, is_letter) && !starts_with(token, "BTW") && !starts_with(token, block_opener) &&
            !begins_a_phrase(pending);
 }
 
 // "TLDR" and a line break, whole within `text`.
 bool terminator_in(std::string_view text) {
-    for (auto at = text.find("TLDR"); at != std::string_view::npos; at = text.find("TLDR", at + 1)) {
-        const std::string_view after = part(text, at + 4);
-        if (starts_with(after, "\n") || starts_with(after, "\r\n")) return true;
-    }
+    for (std::string_view terminator : block_terminators)
+        if (text.find(terminator) != std::string_view::npos) return true;
     return false;
+}
+
+bool ends_with_terminator(std::string_view text) {
+    for (std::string_view terminator : block_terminators)
+        if (ends_with(text, terminator)) return true;
+    return false;
+}
+
+// The length of the longest terminator, "TLDR\r\n".
+constexpr std::size_t longest_terminator() {
+    std::size_t longest = 0;
+    for (std::string_view terminator : block_terminators) longest = std::max(longest, terminator.size());
+    return longest;
 }
 
 // A terminator within `fresh`, or one that begins in `pending` and ends in
 // `fresh`.
 bool terminator_reached(std::string_view pending, std::string_view fresh) {
     if (terminator_in(fresh)) return true;
-    constexpr std::size_t edge = 5;  // "TLDR\r" before, "\n" after, at the most
+    constexpr std::size_t edge = longest_terminator() - 1;  // "TLDR\r" before, "\n" after, at the most
     char joined[2 * edge];
     const std::string_view before = part(pending, pending.size() < edge ? 0 : pending.size() - edge);
     const std::string_view after = part(fresh, 0, edge);
@@ -111,7 +130,7 @@ bool hand_over(std::string_view pending, std::string_view fresh, bool input_ende
     if (is_digit(first))
         return after_blank || any_of(fresh, [](unsigned char c) { return !is_digit(c); });
     // The match can only go on to the first terminator.
-    if (open.block && starts_with(pending, "OBTW")) return terminator_reached(pending, fresh);
+    if (open.block && starts_with(pending, block_opener)) return terminator_reached(pending, fresh);
     // The match goes on to the end of the line; a carriage return ends it,
     // whatever follows, unless a line feed follows.
     if (open.line && starts_with(pending, "BTW"))
@@ -144,7 +163,7 @@ bool complete_token(std::string_view pending) {
     if (blank && decided_by_its_blank(token, pending)) return true;
     if (!ends_with(pending, "\n")) return false;
     return starts_with(pending, "BTW")                          // a line comment
-        || (starts_with(pending, "OBTW") && (ends_with(pending, "TLDR\n") || ends_with(pending, "TLDR\r\n")));
+        || (starts_with(pending, block_opener) && ends_with_terminator(pending));
 }
 
 }  // namespace lolex

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "messages.hpp"
+#include "rule_table.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
@@ -68,10 +69,15 @@ Result shell(const std::string& script, const std::string& arg) {
     return run(how);
 }
 
-// Every phrase of a table, each on a line of its own, must be narrated as the
-// description beside it.
-void expect_program_agrees(const Table& table) {
-    ASSERT_EQ(table.size(), 30u);
+// A document's table of phrases must list the rule file's rows, in their
+// order; and every phrase of it, each on a line of its own, must be narrated
+// as the description beside it.
+void expect_program_agrees(const Table& table, const std::string& document) {
+    Table rows;
+    for (const auto& phrase : lolex_table::phrases) rows.emplace_back(phrase.text, phrase.description);
+    EXPECT_EQ(table, rows) << document << " lists other phrases or descriptions than the rows of src/lolex.l: "
+                           << "update " << document;
+    ASSERT_EQ(table.size(), rows.size());
     std::string input, expected = "Enter String: \n";
     for (const auto& [phrase, description] : table) {
         input += phrase + "\n";
@@ -196,7 +202,7 @@ TEST(ManPage, PhrasesAreWhatTheProgramPrints) {
         if (in_phrases && lines[i].rfind(".B ", 0) == 0 && lines[i - 1].rfind(".TP", 0) == 0)
             table.emplace_back(lines[i].substr(3), lines[i + 1]);
     }
-    expect_program_agrees(table);
+    expect_program_agrees(table, "man/lolex.1");
 }
 
 // The text between the line `from` and the next line that starts with
@@ -298,7 +304,7 @@ TEST(Docs, PhraseTableIsWhatTheProgramPrints) {
     Table table;
     for (const std::string& line : lines_of(usage))
         if (auto row = phrase_row(line)) table.push_back(*row);
-    expect_program_agrees(table);
+    expect_program_agrees(table, "docs/usage.md");
 }
 
 TEST(Readme, SampleSessionIsWhatTheProgramPrints) {

@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "generator.hpp"
 
+#include "rule_table.hpp"
+
 #include <vector>
 
 namespace lolex_test {
 
 namespace {
 
-const std::vector<std::string> pieces = {
-    "HAI", "KTHXBYE", "VISIBLE", "GIMMEH", "I HAS A", "ITZ", "SUM OF", "DIFF OF", "PRODUKT OF",
-    "QUOSHUNT OF", "MOD OF", "BIGGR OF", "SMALLR OF", "BOTH SAEM", "DIFFRNT", "IM OUTTA YR",
-    "IM IN YR", "BOTH OF", "EITHER OF", "WON OF", "NOT", "O RLY?", "YA RLY", "NO WAI", "MEBBE",
-    "WTF?", "OMG", "OMGWTF", "GTFO", "OIC",
+// The phrases of the rule file, then parts of phrases and the other pieces.
+std::vector<std::string> with_phrases(std::vector<std::string> others) {
+    std::vector<std::string> all;
+    for (const auto& phrase : lolex_table::phrases) all.emplace_back(phrase.text);
+    all.insert(all.end(), others.begin(), others.end());
+    return all;
+}
+
+const std::vector<std::string> pieces = with_phrases({
     "I HAS", "I H", "SUM O", "IM OUTTA", "O RLY", "YA R", "BOTH", "WTF", "OMGW", "DIFF",
     "BTW", "OBTW", "TLDR", "TLD", "T", "B", "O", "I", "A", "x", "abc", "Zz",
     "0", "42", "007", " ", "  ", "\t", " \t ", "\n", "\r", "\r\n", "?", "??", "\"", ",", ".",
     std::string(1, '\0'), "\x80", "\xff", "\xc3\xa9", "%s", "_", "exi", "exits", "Exit",
-};
+});
 
 }  // namespace
 

@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "cases.hpp"
 
+#include "rule_table.hpp"
+
 namespace lolex_test {
+
+namespace {
+
+// The phrases of the rule file, or their descriptions, each on a line.
+std::string phrase_lines(std::string_view lolex_table::Phrase::*part) {
+    std::string lines;
+    for (const auto& phrase : lolex_table::phrases) (lines += phrase.*part) += "\n";
+    return lines;
+}
+
+}  // namespace
 
 std::vector<Case> phrase_cases() {
     return {
         // Every phrase of the table once, each on its own line.
-        {"every_phrase_prints_its_description",
-         "HAI\nKTHXBYE\nVISIBLE\nGIMMEH\nI HAS A\nITZ\nSUM OF\nDIFF OF\nPRODUKT OF\n"
-         "QUOSHUNT OF\nMOD OF\nBIGGR OF\nSMALLR OF\nBOTH SAEM\nDIFFRNT\nIM OUTTA YR\n"
-         "IM IN YR\nBOTH OF\nEITHER OF\nWON OF\nNOT\nO RLY?\nYA RLY\nNO WAI\nMEBBE\n"
-         "WTF?\nOMG\nOMGWTF\nGTFO\nOIC\n",
-         "Program started\nprogram Ended\nPrinting a variable to output\n"
-         "Take an input from the user\nDeclare a Variable\nAssign some value to the variable\n"
-         "Sum of two Operations\nDifference of two Operations\nProduct of two Operations\n"
-         "Division of two Operations\nModulo of two Operations\nLarger of two Operations\n"
-         "Smaller of two Operations\nBoth the operaters are same\nBoth the operaters are not same\n"
-         "Ending a Loop\nStarting a Loop\nAND operator\nOR operator\nXOR operator\nNOT operator\n"
-         "Start IF condition\nStart IF yes\nStart IF not\nStart IF maybe\nStart SWITCH CASE\n"
-         "CASE inside switch case\nDEFAULT case in switch case\nBREAK statement\nCondition Ending\n"},
+        {"every_phrase_prints_its_description", phrase_lines(&lolex_table::Phrase::text),
+         phrase_lines(&lolex_table::Phrase::description)},
         {"declaration_line", "I HAS A x ITZ 5\n",
          "Declare a Variable" + W("x") + "Assign some value to the variable" + N("5") + "\n"},
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "reference.hpp"
 
+#include "rule_table.hpp"
+
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -63,54 +65,25 @@ std::size_t block_comment(Text in, std::size_t at, const std::vector<std::size_t
     return end == none ? none : end - at;
 }
 
-const std::array<std::pair<Text, Text>, 30> phrases = {{
-    {"HAI", "Program started"},
-    {"KTHXBYE", "program Ended"},
-    {"VISIBLE", "Printing a variable to output"},
-    {"GIMMEH", "Take an input from the user"},
-    {"I HAS A", "Declare a Variable"},
-    {"ITZ", "Assign some value to the variable"},
-    {"SUM OF", "Sum of two Operations"},
-    {"DIFF OF", "Difference of two Operations"},
-    {"PRODUKT OF", "Product of two Operations"},
-    {"QUOSHUNT OF", "Division of two Operations"},
-    {"MOD OF", "Modulo of two Operations"},
-    {"BIGGR OF", "Larger of two Operations"},
-    {"SMALLR OF", "Smaller of two Operations"},
-    {"BOTH SAEM", "Both the operaters are same"},
-    {"DIFFRNT", "Both the operaters are not same"},
-    {"IM OUTTA YR", "Ending a Loop"},
-    {"IM IN YR", "Starting a Loop"},
-    {"BOTH OF", "AND operator"},
-    {"EITHER OF", "OR operator"},
-    {"WON OF", "XOR operator"},
-    {"NOT", "NOT operator"},
-    {"O RLY?", "Start IF condition"},
-    {"YA RLY", "Start IF yes"},
-    {"NO WAI", "Start IF not"},
-    {"MEBBE", "Start IF maybe"},
-    {"WTF?", "Start SWITCH CASE"},
-    {"OMG", "CASE inside switch case"},
-    {"OMGWTF", "DEFAULT case in switch case"},
-    {"GTFO", "BREAK statement"},
-    {"OIC", "Condition Ending"},
-}};
+// The keyword phrases and their descriptions, as the rule file's rows give
+// them (the build writes them into rule_table.hpp).
+using lolex_table::phrases;
 
 // The rules of the table come in the order of the kinds of report they
 // make, a phrase's in the order of the phrases above.
 using Rule = lolex::Kind;
 
-// The rank of a rule of the table: phrases from 4 in the order above.
+// The rank of a rule of the table: the phrases in the order above.
 int rank_of(Rule rule, std::size_t phrase) {
     switch (rule) {
-        case Rule::dropped_blank: return 1;
-        case Rule::line_comment: return 2;
-        case Rule::block_comment: return 3;
-        case Rule::keyword_phrase: return 4 + static_cast<int>(phrase);
-        case Rule::exit_word: return 34;
-        case Rule::word: return 35;
-        case Rule::number: return 36;
-        case Rule::copied_byte: return 37;
+        case Rule::dropped_blank: return lolex_table::blank_rank;
+        case Rule::line_comment: return lolex_table::line_comment_rank;
+        case Rule::block_comment: return lolex_table::block_comment_rank;
+        case Rule::keyword_phrase: return lolex_table::first_phrase_rank + static_cast<int>(phrase);
+        case Rule::exit_word: return lolex_table::exit_rank;
+        case Rule::word: return lolex_table::word_rank;
+        case Rule::number: return lolex_table::number_rank;
+        case Rule::copied_byte: return lolex_table::copy_rank;
     }
     return 0;
 }
@@ -136,13 +109,13 @@ template <typename On> void scan(Text in, On on) {
         offer(Rule::line_comment, line_comment(in, at));
         offer(Rule::block_comment, block_comment(in, at, terminator_end));
         for (std::size_t p = 0; p < phrases.size(); ++p)
-            if (phrases[p].first[0] == in[at])
-                offer(Rule::keyword_phrase, starts(in, at, phrases[p].first) ? phrases[p].first.size() : none, p);
+            if (phrases[p].text[0] == in[at])
+                offer(Rule::keyword_phrase, starts(in, at, phrases[p].text) ? phrases[p].text.size() : none, p);
         offer(Rule::exit_word, starts(in, at, "exit") ? 4 : none);
         offer(Rule::word, run_of(in, at, is_letter));
         offer(Rule::number, run_of(in, at, is_digit));
 
-        on(Token{at, best_size, rank_of(best, best_phrase)}, best, phrases[best_phrase].second);
+        on(Token{at, best_size, rank_of(best, best_phrase)}, best, phrases[best_phrase].description);
         if (best == Rule::exit_word) return;
         at += best_size;
     }
@@ -201,18 +174,18 @@ std::vector<Candidate> candidates(Text in, std::size_t at) {
     auto add = [&](int rank, std::size_t length) {
         if (length != none) list.push_back({rank, length});
     };
-    add(1, in[at] == ' ' || in[at] == '\t' ? 1 : none);
-    add(2, line_comment(in, at));
+    add(rank_of(Rule::dropped_blank, 0), in[at] == ' ' || in[at] == '\t' ? 1 : none);
+    add(rank_of(Rule::line_comment, 0), line_comment(in, at));
     if (starts(in, at, "OBTW")) {
         const std::size_t end = first_terminator_end(in, at + 4);
-        add(3, end == none ? none : end - at);
+        add(rank_of(Rule::block_comment, 0), end == none ? none : end - at);
     }
     for (std::size_t p = 0; p < phrases.size(); ++p)
-        add(4 + static_cast<int>(p), starts(in, at, phrases[p].first) ? phrases[p].first.size() : none);
-    add(34, starts(in, at, "exit") ? 4 : none);
-    add(35, run_of(in, at, is_letter));
-    add(36, run_of(in, at, is_digit));
-    add(37, 1);
+        add(rank_of(Rule::keyword_phrase, p), starts(in, at, phrases[p].text) ? phrases[p].text.size() : none);
+    add(rank_of(Rule::exit_word, 0), starts(in, at, "exit") ? 4 : none);
+    add(rank_of(Rule::word, 0), run_of(in, at, is_letter));
+    add(rank_of(Rule::number, 0), run_of(in, at, is_digit));
+    add(rank_of(Rule::copied_byte, 0), 1);
     return list;
 }
 

@@ -17,9 +17,10 @@ namespace reference {
 // included. Its exit status is always 0.
 std::string narrate(std::string_view input);
 
-// The ranks of the README's table: 1 the blank rule, 2 the line comment, 3
-// the block comment, 4 to 33 the phrases in the order of its phrase table,
-// 34 exit, 35 the word rule, 36 the number rule, 37 the copied byte.
+// The ranks of the README's table, as rule_table.hpp (written from the rule
+// file) names them: the blank rule, the line comment, the block comment, the
+// phrases in the order of the phrase table, exit, the word rule, the number
+// rule and the copied byte.
 
 // One match of the scan: `length` bytes from `start`, by the rule `rank`.
 struct Token {
@@ -53,7 +54,7 @@ struct Phrase {
     std::string name() const;
 };
 
-// The thirty phrases, in rank order.
+// The phrases, in rank order.
 std::vector<Phrase> phrase_table();
 
 }  // namespace reference

@@ -11,6 +11,7 @@
 #include "cases.hpp"
 #include "generator.hpp"
 #include "reference.hpp"
+#include "rule_table.hpp"
 #include "run.hpp"
 
 namespace lolex_test {
@@ -28,11 +29,11 @@ void expect_winners_agree(const std::string& input) {
             ASSERT_LT(list[i - 1].rank, list[i].rank) << "in rank order, at " << t.start;
             if (list[i].length > best.length) best = list[i];
         }
-        EXPECT_EQ(list.back(), (reference::Candidate{37, 1})) << "at " << t.start;
+        EXPECT_EQ(list.back(), (reference::Candidate{lolex_table::copy_rank, 1})) << "at " << t.start;
         EXPECT_EQ(best, (reference::Candidate{t.rank, t.length})) << "the winner at " << t.start;
         at += t.length;
     }
-    if (all.empty() || all.back().rank != 34) {
+    if (all.empty() || all.back().rank != lolex_table::exit_rank) {
         EXPECT_EQ(at, input.size()) << "the tokens cover the input";
     }
 }

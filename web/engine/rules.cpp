@@ -48,7 +48,7 @@ std::array<std::int32_t, 3 + 2 * lolex_rules::ranks> answer;
 // block comment of a plain flex build runs on to it; -1 if none does.
 std::int64_t last_terminator_end(std::string_view input, std::size_t from) {
     std::int64_t end = -1;
-    for (std::string_view terminator : {"TLDR\n", "TLDR\r\n"}) {
+    for (std::string_view terminator : lolex_table::block_terminators) {
         const std::size_t at = input.rfind(terminator);
         if (at != std::string_view::npos && at + terminator.size() > from)
             end = std::max<std::int64_t>(end, static_cast<std::int64_t>(at + terminator.size()));
@@ -64,8 +64,8 @@ extern "C" {
 // the winner's rank; how many bytes from `start` the scanner looked at (one
 // more than there are when it reached the end of the input); for a block
 // comment, the length that a plain flex build's would have (-1: the same);
-// then for ranks 1 to 37 the length that each rule matches (0 for none), and
-// for ranks 1 to 37 how far each rule that tried and failed got (0 where
+// then for each rank from 1 the length that each rule matches (0 for none), and
+// for each rank from 1 how far each rule that tried and failed got (0 where
 // the table says nothing).
 EMSCRIPTEN_KEEPALIVE const std::int32_t* lolex_rules_at(const char* data, std::size_t size, std::size_t start) {
     const std::string_view input(data, size);

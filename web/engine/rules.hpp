@@ -3,15 +3,17 @@
 // of the input, found by flex with REJECT; rules.cpp runs it.
 #pragma once
 
+#include "rule_table.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace lolex_rules {
 
-constexpr int ranks = 37;
+constexpr int ranks = lolex_table::ranks;
 
-// What the scanner found at one position. By rank (1 to 37; 0 unused).
+// What the scanner found at one position. By rank (from 1; 0 unused).
 struct Matches {
     std::array<std::int32_t, ranks + 1> matched{};  // the length that each rule matches, 0 for none
     std::array<std::int32_t, ranks + 1> tried{};    // how far a rule that failed got, where it says

@@ -82,9 +82,10 @@ const SAYS = [
 ];
 
 // The teaching table's patterns by rank, and its definitions, as rules.l
-// writes them.
-function teachingTable(source) {
-  const text = fs.readFileSync(path.join(source, "web", "engine", "rules.l"), "latin1");
+// writes them: the rules.l that the build wrote from its template, in the
+// build's folder generated/, beside the page's folder.
+function teachingTable(site) {
+  const text = fs.readFileSync(path.join(site, "..", "generated", "rules.l"), "latin1");
   const [head, rules] = text.split(/^%%$/m);
   const patterns = [];
   for (const m of rules.matchAll(/^(\S.*?)\s+(?:RANK|LAST)\((\d+)\);/gm)) patterns[Number(m[2]) - 1] = m[1];
@@ -115,7 +116,7 @@ module.exports = async (t) => {
 
   // The Rules pane: each rank's pattern as rules.l writes it, and the
   // definitions that a pattern uses, each as rules.l defines it, on demand.
-  const table = teachingTable(t.args.source);
+  const table = teachingTable(t.args.site);
   assert.equal(table.patterns.length, 37, "rules.l's ranks");
   const pane = await page.$$eval("#rules tr[data-rank]", (rows) => rows.map((row) => ({
     pattern: row.querySelector("button code").textContent,

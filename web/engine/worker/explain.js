@@ -3,8 +3,8 @@
 // {op: "explain", input, start}: out {explanation} (see explain() below).
 import {inMemory} from "./memory.js";
 import {completeAtEnd} from "./automaton.js";
-
-const RANKS = 37;
+// The number of ranks of the rule table, from the program's rule file.
+import {RANKS} from "rule-table";
 
 // Every rule of the rule table that matches at byte `start` of `input`,
 // by the teaching table's scanner (web/engine/rules.l):

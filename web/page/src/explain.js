@@ -15,7 +15,7 @@
 //   failed(answer, input) -> the rules that tried and failed at the match,
 //     which the explanation tells of: [{rank, length matched before failing}].
 import {isMarked, markOf} from "./bytes.js";
-import {ruleOf, EXIT, LAST, FIRST_PHRASE} from "./table.js";
+import {ruleOf, EXIT, WORD, NUMBER, LAST, FIRST_PHRASE, BLOCK_CLOSER} from "./table.js";
 
 function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
 
@@ -81,15 +81,16 @@ export function failed(answer, input) {
 
 // Where a block comment that never closes has its TLDRs, each without the
 // line break that would end it: what follows the first and the last.
+const CLOSER = [...BLOCK_CLOSER].map((c) => c.charCodeAt(0));
 function unclosing(input, from) {
   const at = [];
-  for (let i = input.indexOf(0x54, from); i >= 0; i = input.indexOf(0x54, i + 1)) {
-    if (input[i + 1] === 0x4c && input[i + 2] === 0x44 && input[i + 3] === 0x52) at.push(i);
+  for (let i = input.indexOf(CLOSER[0], from); i >= 0; i = input.indexOf(CLOSER[0], i + 1)) {
+    if (CLOSER.every((c, k) => input[i + k] === c)) at.push(i);
   }
   return at;
 }
 function afterTldr(input, i) {
-  const next = i + 4;
+  const next = i + CLOSER.length;
   if (next >= input.length) return "the input ends after it";
   if (input[next] === 0x0d) return next + 1 >= input.length ? "a carriage return and then the end of the input"
     : "a carriage return with no line feed after it";
@@ -167,7 +168,7 @@ function differences(answer, input) {
 // (its text needed more).
 function goesOn(answer, input) {
   const rest = input.length - answer.start;
-  return answer.candidates.some((c) => (c.rank === 35 || c.rank === 36) && c.length === rest) ||
+  return answer.candidates.some((c) => (c.rank === WORD || c.rank === NUMBER) && c.length === rest) ||
     answer.tried.some((t) => t.length === rest);
 }
 

@@ -18,12 +18,12 @@
 //     `rank` that starts after byte `after` (from the start again when there
 //     is none), or null.
 import {FIELDS, KINDS, tokenCount} from "./scanner.js";
-import {TABLE, phraseRankAt, EXIT, LAST} from "./table.js";
+import {TABLE, phraseRankAt, BLANK, LINE_COMMENT, BLOCK_COMMENT, EXIT, WORD, NUMBER, LAST} from "./table.js";
 import {bytes, failed} from "./explain.js";
 
 // The rank of the ranked rule of each kind (scanner.js's KINDS, by number)
 // but the phrases' (0).
-const RANK_OF_KIND = [1, 2, 3, 0, EXIT, 35, 36, LAST];
+const RANK_OF_KIND = [BLANK, LINE_COMMENT, BLOCK_COMMENT, 0, EXIT, WORD, NUMBER, LAST];
 const BLANKS = KINDS.indexOf("dropped blank"), PHRASE = KINDS.indexOf("keyword phrase"), EXITS = KINDS.indexOf("exit");
 
 // The matches of the table in page token i of `scan`: a run of blanks is a

@@ -62,22 +62,33 @@ TEST(ReferenceCandidates, WinnerIsTheRuleTheScanTookInGeneratedInputs) {
     }
 }
 
-// Every rule that matches, with its own length, where several do.
+// Every rule that matches, with its own length, where several do. The ranks
+// are named, so that a row added to the rule file moves them all.
+int phrase(std::string_view text) {
+    for (std::size_t i = 0; i < lolex_table::phrases.size(); ++i)
+        if (lolex_table::phrases[i].text == text) return lolex_table::first_phrase_rank + static_cast<int>(i);
+    ADD_FAILURE() << "no phrase " << text;
+    return 0;
+}
+
 TEST(ReferenceCandidates, ListsEveryRuleWithItsLength) {
     using List = std::vector<reference::Candidate>;
     using namespace std::string_literals;
+    constexpr int line = lolex_table::line_comment_rank, block = lolex_table::block_comment_rank;
+    constexpr int blank = lolex_table::blank_rank, exit_word = lolex_table::exit_rank;
+    constexpr int word = lolex_table::word_rank, number = lolex_table::number_rank, copied = lolex_table::copy_rank;
     struct Row { std::string input; std::size_t at; List expected; };
     const Row rows[] = {
-        {" ", 0, {{1, 1}, {37, 1}}},
-        {"HAIKU", 0, {{4, 3}, {35, 5}, {37, 1}}},
-        {"OMGWTF x", 0, {{30, 3}, {31, 6}, {35, 6}, {37, 1}}},
-        {"I HAS A", 0, {{8, 7}, {35, 1}, {37, 1}}},
-        {"exits", 0, {{34, 4}, {35, 5}, {37, 1}}},
-        {"BTWx\n", 0, {{2, 5}, {35, 4}, {37, 1}}},
-        {"OBTW a TLDR\nb TLDR\n", 0, {{3, 12}, {35, 4}, {37, 1}}},
-        {"OBTW a TLDR \n", 0, {{35, 4}, {37, 1}}},
-        {"x 12;", 2, {{36, 2}, {37, 1}}},
-        {"\0BTW\n"s, 0, {{37, 1}}},
+        {" ", 0, {{blank, 1}, {copied, 1}}},
+        {"HAIKU", 0, {{phrase("HAI"), 3}, {word, 5}, {copied, 1}}},
+        {"OMGWTF x", 0, {{phrase("OMG"), 3}, {phrase("OMGWTF"), 6}, {word, 6}, {copied, 1}}},
+        {"I HAS A", 0, {{phrase("I HAS A"), 7}, {word, 1}, {copied, 1}}},
+        {"exits", 0, {{exit_word, 4}, {word, 5}, {copied, 1}}},
+        {"BTWx\n", 0, {{line, 5}, {word, 4}, {copied, 1}}},
+        {"OBTW a TLDR\nb TLDR\n", 0, {{block, 12}, {word, 4}, {copied, 1}}},
+        {"OBTW a TLDR \n", 0, {{word, 4}, {copied, 1}}},
+        {"x 12;", 2, {{number, 2}, {copied, 1}}},
+        {"\0BTW\n"s, 0, {{copied, 1}}},
     };
     for (const Row& r : rows) EXPECT_EQ(reference::candidates(r.input, r.at), r.expected) << r.input;
 }

@@ -12,6 +12,10 @@ import {spawnSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {startWorker} from "../engine/node_worker.mjs";
+import {PHRASES, FIRST_PHRASE, BLOCK_COMMENT, EXIT, WORD, COPY} from "rule-table";
+
+// The rank of a keyword phrase, from the program's rule file.
+const phrase = (text) => FIRST_PHRASE + PHRASES.findIndex(([p]) => p === text);
 
 const env = (name) => {
   const value = process.env[name];
@@ -149,14 +153,14 @@ test("the walk finds the teaching table's winner at every match start of the cas
 test("the walk's fields for known matches", async () => {
   // [input, start, length, rank, stop, reason, backup, {step: accept} for some steps]
   const known = [
-    ["IM IN YR x", 0, 8, 20, 8, "jam", 0, {1: 35, 2: 0, 4: 0, 7: 20}],  // the space after YR has no transition
-    ["SUM O1", 0, 3, 35, 5, "jam", 2, {2: 35, 3: 0, 4: 0}],               // cut short: back to SUM
-    ["OMGWTF", 0, 6, 31, 6, "end", 0, {2: 30, 3: 35, 5: 31}],
-    ["OBTW hi\nthere", 0, 4, 35, 13, "end", 9, {3: 35, 4: 0, 12: 0}],     // never closed: back to the word
-    ["OBTW a\0b\nTLDR\nc", 0, 14, 3, 14, "jam", 0, {6: 0, 13: 3}],       // a NUL inside a comment
-    ["x SUM OF y", 2, 6, 10, 8, "jam", 0, {5: 10}],
-    ["exit", 0, 4, 34, 4, "end", 0, {3: 34}],
-    ["\0", 0, 1, 37, 1, "end", 0, {0: 37}],
+    ["IM IN YR x", 0, 8, phrase("IM IN YR"), 8, "jam", 0, {1: WORD, 2: 0, 4: 0, 7: phrase("IM IN YR")}],  // the space after YR has no transition
+    ["SUM O1", 0, 3, WORD, 5, "jam", 2, {2: WORD, 3: 0, 4: 0}],               // cut short: back to SUM
+    ["OMGWTF", 0, 6, phrase("OMGWTF"), 6, "end", 0, {2: phrase("OMG"), 3: WORD, 5: phrase("OMGWTF")}],
+    ["OBTW hi\nthere", 0, 4, WORD, 13, "end", 9, {3: WORD, 4: 0, 12: 0}],     // never closed: back to the word
+    ["OBTW a\0b\nTLDR\nc", 0, 14, BLOCK_COMMENT, 14, "jam", 0, {6: 0, 13: BLOCK_COMMENT}],  // a NUL inside a comment
+    ["x SUM OF y", 2, 6, phrase("SUM OF"), 8, "jam", 0, {5: phrase("SUM OF")}],
+    ["exit", 0, 4, EXIT, 4, "end", 0, {3: EXIT}],
+    ["\0", 0, 1, COPY, 1, "end", 0, {0: COPY}],
   ];
   for (const [text, start, length, rank, stop, reason, backup, accepts] of known) {
     const input = bytes(text), w = await walk(input, start), what = JSON.stringify(text);
@@ -173,9 +177,9 @@ test("the walk's fields for known matches", async () => {
 test("a long walk gives its first and last steps, and every state", async () => {
   const MiB = 1 << 20;
   for (const [name, input, length, rank, backup] of [
-    ["a word", Buffer.alloc(MiB, "a"), MiB, 35, 0],
-    ["a comment", Buffer.concat([bytes("OBTW\n"), Buffer.alloc(MiB, "x\n"), bytes("TLDR\n")]), MiB + 10, 3, 0],
-    ["an OBTW never closed", Buffer.concat([bytes("OBTW "), Buffer.alloc(MiB, "\0")]), 4, 35, MiB + 1],
+    ["a word", Buffer.alloc(MiB, "a"), MiB, WORD, 0],
+    ["a comment", Buffer.concat([bytes("OBTW\n"), Buffer.alloc(MiB, "x\n"), bytes("TLDR\n")]), MiB + 10, BLOCK_COMMENT, 0],
+    ["an OBTW never closed", Buffer.concat([bytes("OBTW "), Buffer.alloc(MiB, "\0")]), 4, WORD, MiB + 1],
   ]) {
     const w = await walk(input, 0);
     assert.deepEqual([w.length, w.rank, w.backup, w.steps.length, w.folded, w.foldedAfter],
@@ -215,7 +219,7 @@ test("the textbook build narrates as the native one on the cases, the examples a
       assert.deepEqual([w.length, w.rank], [length, rank], `${c.name}: the textbook's walk at ${start}`);
       at += length;
     }
-    const exit = t.matches.length && t.matches.at(-2) === 34;
+    const exit = t.matches.length && t.matches.at(-2) === EXIT;  // the textbook build ranks its rules as lolex does
     assert.ok(exit || at === c.input.length, `${c.name}: the matches cover the input`);
   }
   const [twoTerminators] = differing;

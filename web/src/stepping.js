@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The scan, one match at a time, with no browser in it (tested alone
 // under node, web/test/stepping_test.mjs): which match each step shows,
-// its number among the scan's matches, and Play, which steps forward on
-// its own until the scan ends or it is stopped. stepper.js gives it the
-// page's controls and keys.
+// its number among the scan's matches and what the panel says of it, and
+// Play, which steps forward on its own until the scan ends or it is
+// stopped. stepper.js gives it the page's controls and keys.
 //
 // Interface:
 //   createStepping({explain(offset), caret(), length(), fields(), speed(), show(step), none(offset),
@@ -17,8 +17,22 @@
 //     stepping from the cursor finds no match there (after `exit`);
 //     playing(on) when Play starts or stops. `timers` has setTimeout and
 //     clearTimeout. Each call resolves when its step is shown (or dropped).
+//   stepInWords(step, line, narrated) -> {before, after}: what the panel
+//     says of a step (HTML) before the match's explanation and after it;
+//     `line` is {number, from}, the line where the match begins, and
+//     `narrated` the length of the whole narration.
 import {EXIT} from "./table.js";
 import {matchesBefore} from "./tokens.js";
+import {bytes} from "./explain.js";
+
+export function stepInWords({answer, number, total, last}, line, narrated) {
+  return {
+    before: `<p class="step">Match ${number} of ${total}, at byte ${answer.start} (line ${line.number}, column ` +
+      `${answer.start - line.from + 1}).</p>`,
+    after: last ? `<p class="step">The scan is over: ${answer.rank === EXIT ? "exit ended it" : "the input ends here"}, ` +
+      `and the narration is complete (${bytes(narrated)}, prompt line included).</p>` : "",
+  };
+}
 
 export function createStepping({explain, caret, length, fields, speed, show, none, playing: told, timers = globalThis}) {
   let step = null;  // {answer, number, total, last}

@@ -6,7 +6,7 @@
 // when told, and shows no step of a run that was stopped.
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {createStepping} from "../src/stepping.js";
+import {createStepping, stepInWords} from "../src/stepping.js";
 import {bytes, scan, explain} from "./engine.mjs";
 import {clock, settle, until} from "./clock.mjs";
 
@@ -62,6 +62,28 @@ test("a scan that ends without exit: its last match is the input's last", async 
   const {stepping, shown} = await setUp(bytes("a b"));
   for (let i = 0; i < 4; i++) await stepping.forward();
   assert.deepEqual(shown, [[0, 1, 1, 3, false], [1, 1, 2, 3, false], [2, 1, 3, 3, true]]);
+});
+
+test("what the panel says of a step", async () => {
+  // Line 2 of "HAI  x\nexit more" begins at byte 7.
+  const answers = await Promise.all([0, 5, 7].map((offset) => explain(program, offset)));
+  // [the step, the line it is on, what is said before the explanation, and after it]
+  const cases = [
+    [{answer: answers[0], number: 1, total: 6, last: false}, {number: 1, from: 0},
+     '<p class="step">Match 1 of 6, at byte 0 (line 1, column 1).</p>', ""],
+    [{answer: answers[1], number: 4, total: 6, last: false}, {number: 1, from: 0},
+     '<p class="step">Match 4 of 6, at byte 5 (line 1, column 6).</p>', ""],
+    [{answer: answers[2], number: 6, total: 6, last: true}, {number: 2, from: 7},
+     '<p class="step">Match 6 of 6, at byte 7 (line 2, column 1).</p>',
+     '<p class="step">The scan is over: exit ended it, and the narration is complete (60 bytes, prompt line included).</p>'],
+    [{answer: {...answers[1], rank: 35}, number: 4, total: 4, last: true}, {number: 1, from: 0},
+     '<p class="step">Match 4 of 4, at byte 5 (line 1, column 6).</p>',
+     '<p class="step">The scan is over: the input ends here, and the narration is complete (60 bytes, prompt line ' +
+     "included).</p>"],
+  ];
+  for (const [step, line, before, after] of cases) {
+    assert.deepEqual(stepInWords(step, line, 60), {before, after}, `match ${step.number}`);
+  }
 });
 
 test("Play steps on at its speed to the end of the scan, then stops", async () => {

@@ -6,6 +6,7 @@
 //   - the states of a walk and their successors, or all of them, as a
 //     Graphviz graph;
 //   - the strip of a walk, one cell a byte, folded where it is long;
+//   - a state and its transitions, as listed under the graph;
 //   - what the automaton did, in sentences: over the whole match, and at
 //     one byte of it.
 //
@@ -121,6 +122,19 @@ export function transitionsOf(automaton, state, classOf = classOfByte(automaton)
 export function shortName(rank) {
   if (rank >= FIRST_PHRASE && ruleOf(rank).phrase) return ruleOf(rank).phrase;
   return ruleOf(rank).name.replace(/^the | rule$/g, "");
+}
+
+// A state and every transition from it, in words (HTML), as the page lists
+// them under the graph.
+export function stateInWords(automaton, state) {
+  const rank = automaton.accept[state];
+  const moves = transitionsOf(automaton, state);
+  return `<p><strong>State ${state}</strong>` +
+    (rank ? `, accepting: rule ${rank}, ${escapeHtml(shortName(rank))}` : ", accepting no rule") +
+    (state === automaton.start ? ", the start state" : "") +
+    (moves.length ? `. Its transitions:</p><ul class="moves">${moves.map((t) =>
+      `<li data-to="${t.to}"><code>${escapeHtml(t.label)}</code> → state ${t.to}</li>`).join("")}</ul>`
+      : ". No byte leads on from it: the automaton jams there on every byte.</p>");
 }
 
 // ---- The graph ----------------------------------------------------------

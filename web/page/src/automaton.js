@@ -23,8 +23,9 @@
 //   bytes of the program read so far (a sub-step).
 //   show() takes lolex.explain's answer at the match: `stepping` when it
 //   is a step of the scan, where F7 may go into it.
-import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, subSteps, transitionsOf, shortName}
+import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, stateInWords, shortName}
   from "./automaton-tables.js";
+import {createWalkShown} from "./walk-shown.js";
 import {drawGraph, markNow, markWalk} from "./graph.js";
 import {isMarked, markOf} from "./bytes.js";
 import {shown, bytes} from "./explain.js";
@@ -41,35 +42,21 @@ function byteCell(b) {
 }
 
 export function createAutomatonPane(el, {tables, walk, underline}) {
-  let now = null;        // {input, answer, walk, stepping, k}: the walk shown, k its sub-step or null
   let drawnFor = null;   // the walk whose graph is drawn, and how
-  let asked = 0;         // a later show() drops what an earlier one was waiting for
   let whole = false, zoom = 1;
   let draws = 0;
-  let waiting = false, early = [];  // a walk asked for and not yet there; F7s pressed meanwhile
 
-  async function show(input, answer, stepping) {
-    const mine = ++asked;
-    const began = performance.now();
+  const walks = createWalkShown({tables, walk, render});
+  let now = null;  // walks.now(), as last drawn
+
+  function show(input, answer, stepping) {
     el.says.replaceChildren();  // until this match's walk is there
-    waiting = true;
-    const [automaton, w] = await Promise.all([tables(), walk(input, answer.start)]);
-    if (mine !== asked) return;
-    waiting = false;
-    if (!w) return;
-    now = {input, answer, walk: w, stepping, k: null, automaton, began};
-    render();
-    // F7 pressed while the walk was on its way: its bytes, now.
-    const keys = early;
-    early = [];
-    for (const delta of keys) subStep(delta);
+    return walks.show(input, answer, stepping);
   }
 
   function clear() {
-    asked++;
+    walks.clear();
     now = null;
-    waiting = false;
-    early = [];
     el.byteOn.disabled = el.byteBack.disabled = true;
     el.strip.replaceChildren();
     el.says.replaceChildren();
@@ -80,7 +67,8 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   // What the walk's sub-step k shows: the state it is in, the bytes read.
   const at = (k) => (k === null ? {state: -1, read: null} : subStepAt(now.automaton, now.walk, k));
 
-  function render() {
+  function render(next) {
+    now = next;
     const {input, walk: w, k} = now;
     const here = at(k);
     el.section.dataset.walk = String(w.start);
@@ -183,14 +171,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   // Every transition of a state, listed under the graph.
   function listState(state) {
     const automaton = now.automaton;
-    const rank = automaton.accept[state];
-    const moves = transitionsOf(automaton, state);
-    el.stateInfo.innerHTML = `<p><strong>State ${state}</strong>` +
-      (rank ? `, accepting: rule ${rank}, ${escapeHtml(shortName(rank))}` : ", accepting no rule") +
-      (state === automaton.start ? ", the start state" : "") +
-      (moves.length ? `. Its transitions:</p><ul class="moves">${moves.map((t) =>
-        `<li data-to="${t.to}"><code>${escapeHtml(t.label)}</code> → state ${t.to}</li>`).join("")}</ul>`
-        : ". No byte leads on from it: the automaton jams there on every byte.</p>");
+    el.stateInfo.innerHTML = stateInWords(automaton, state);
     el.stateInfo.dataset.state = String(state);
   }
 
@@ -206,16 +187,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     svg.style.height = `${box.height * fit * zoom}px`;
   }
 
-  function subStep(delta) {
-    if (waiting && now && now.stepping) { early.push(delta); return true; }
-    if (!now || !now.stepping) return false;
-    const last = subSteps(now.walk) - 1;
-    const k = now.k === null ? (delta > 0 ? 1 : last) : Math.max(0, Math.min(last, now.k + delta));
-    if (k === now.k) return true;
-    now.k = k;
-    render();
-    return true;
-  }
+  const subStep = walks.subStep;
 
   // The button that shows the pane (and hides it again).
   el.show.addEventListener("click", () => {

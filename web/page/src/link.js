@@ -7,7 +7,8 @@
 // part of each pane only, so a pane of any size costs the same.
 import {StateEffect, StateField, EditorSelection, RangeSetBuilder} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, WidgetType} from "@codemirror/view";
-import {FIELDS, KINDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt} from "./scanner.js";
+import {FIELDS, KINDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, caretByte as byteAt}
+  from "./tokens.js";
 
 // The kinds shown in the legend, in the engine's order.
 export {KINDS};
@@ -135,10 +136,7 @@ export function linkPanes(editor, narration, onPoint) {
   const under = (view, side, event) => tokenIndexAt(state.fields, side, byteUnder(view, event));
 
   // The byte at the cursor, or before it at the end of a token.
-  function caretByte(view, side) {
-    const at = view.state.selection.main.head;
-    return tokenIndexAt(state.fields, side, at) < 0 && at > 0 ? at - 1 : at;
-  }
+  const caretByte = (view, side) => byteAt(state.fields, side, view.state.selection.main.head);
   const caretToken = (view, side) => tokenIndexAt(state.fields, side, caretByte(view, side));
 
   // Puts the editor's cursor on token i.

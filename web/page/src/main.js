@@ -9,10 +9,10 @@ import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {createPrograms} from "./programs.js";
-import {describe, bytes} from "./explain.js";
+import {describe} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
-import {EXIT} from "./table.js";
+import {stepInWords} from "./stepping.js";
 import {say, unsay} from "./messages.js";
 import {createAutomatonPane} from "./automaton.js";
 import {createCompare, compareMarks} from "./compare.js";
@@ -104,12 +104,8 @@ async function teach(offset, step = null) {
   const i = tokenIndexAt(shown.fields, editorSide, answer.start);
   let html = describe(answer, {input: shown.input, output: shown.output, report: reportOf(i)});
   if (step) {
-    const line = editor.state.doc.lineAt(answer.start);
-    html = `<p class="step">Match ${step.number} of ${step.total}, at byte ` +
-      `${answer.start} (line ${line.number}, column ${answer.start - line.from + 1}).</p>` + html;
-    if (step.last)
-      html += `<p class="step">The scan is over: ${answer.rank === EXIT ? "exit ended it" : "the input ends here"}, ` +
-        `and the narration is complete (${bytes(shown.output.length)}, prompt line included).</p>`;
+    const said = stepInWords(step, editor.state.doc.lineAt(answer.start), shown.output.length);
+    html = said.before + html + said.after;
   }
   showInInfo(html);
   info.scrollTop = 0;

@@ -6,16 +6,15 @@
 // entry. Each tab edits the entry it opened. Two tabs may show the same
 // entry: the first to change it goes on keeping it, and the other, at its
 // next change, keeps its text as a new entry and says so; every tab's list
-// follows what the others do (a BroadcastChannel).
+// follows what the others do (a BroadcastChannel). What is kept and when
+// is keeping.js's, with no browser in it; this file opens programs (files,
+// links, examples, entries) and draws the list.
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
         LINK_CAP} from "./storage.js";
 import {say, unsay} from "./messages.js";
-import {toBase64url, fromBase64url, sameBytes} from "./bytes.js";
+import {createKeeping, titleOf, quoted, TAB} from "./keeping.js";
 
-const TAB = "lolex.tab";    // sessionStorage: {id} of the entry this tab edits, or {example}
 const LINKED = "lolex.link"; // sessionStorage: {sig, id}, the link in the address and its entry
-const LEFT = "lolex.left";   // sessionStorage: {id, name, source, bytes}, a change not yet kept as the page was left
-const LEFT_MAX = 1 << 20;    // the largest such change that sessionStorage is asked to hold
 const MiB = 1 << 20;
 
 const session = {
@@ -26,9 +25,6 @@ const session = {
   remove(key) { try { sessionStorage.removeItem(key); } catch { /* no session storage */ } },
 };
 
-// What the list and the messages call a program.
-export const titleOf = (meta) => meta.name || meta.first || "an empty program";
-const quoted = (meta) => `'${titleOf(meta)}'`;
 const SOURCES = {file: "from a file", example: "from an example", link: "from a link", typed: "typed here",
                  kept: "kept by an older version of this page"};
 const when = new Intl.DateTimeFormat(undefined, {dateStyle: "medium", timeStyle: "short"});
@@ -40,146 +36,33 @@ const when = new Intl.DateTimeFormat(undefined, {dateStyle: "medium", timeStyle:
 // list's dialog, `opener` the button that opens it, `save` saves the
 // program as a file.
 export function createPrograms({put, bytes, examples, dialog, opener, save}) {
-  let store = null;
-  let current = null;   // the entry this tab edits, or null: nothing kept yet
-  let unkept = {name: "", source: "typed"};  // what a program not kept yet will be kept as
-  let dirty = false;    // edited since it was last kept
-  let stale = false;    // another tab has kept the entry since this tab read it
   let fromLink = false; // the address's fragment holds the program, unchanged since
-  let orphan = null;    // the entry deleted while this tab showed it, unchanged since
-  let keeping = Promise.resolve();
-  let timer = 0;
   const channel = "BroadcastChannel" in window ? new BroadcastChannel("lolex.programs") : null;
   const tabId = Math.random().toString(36).slice(2);
   const told = (what) => channel?.postMessage({...what, from: tabId});
 
-  // ---- Keeping ----
+  // ---- Keeping (keeping.js) ----
 
-  function setCurrent(meta) {
-    current = meta;
-    stale = false;
-    if (meta) session.set(TAB, {id: meta.id});
-    document.body.dataset.kept = meta ? `${meta.id} ${meta.revision}` : "";  // for tests: what was kept last
-  }
+  const keeping = createKeeping({
+    session, bytes, put, say, unsay, told, save, refresh: () => refresh(),
+    // For tests: what was kept last.
+    kept: (meta) => { document.body.dataset.kept = meta ? `${meta.id} ${meta.revision}` : ""; },
+  });
+  const {keep, show} = keeping;
+  const current = keeping.current;
+  let store = null;
 
-  // A name for a second entry of `meta`'s program: "name (2)", "name (3)", ...
-  async function copyName(meta) {
-    if (!meta.name) return "";
-    const names = new Set((await store.list()).map((m) => m.name));
-    let n = 2;
-    while (names.has(`${meta.name} (${n})`)) n++;
-    return `${meta.name} (${n})`;
-  }
-
-  let inFlight = false;  // a keep under way, which leaving the page may cut short
-  async function keepNow() {
-    if (!dirty || !store) return;
-    dirty = false;
-    inFlight = true;
-    const program = bytes();
-    try {
-      if (!current) {
-        setCurrent(await store.add(program, unkept));
-      } else {
-        const next = await store.update(current, program);
-        if (next) {
-          setCurrent(next);
-        } else {
-          // Changed or deleted in another tab since: this tab's text is kept apart.
-          const was = current, stored = await store.entry(was.id);
-          const name = stored ? await copyName(was) : was.name;
-          setCurrent(await store.add(program, {name, source: was.source}));
-          say("tabs", stored
-            ? `Another tab changed ${quoted(was)} too: this tab's version is kept as ${quoted(current)} in your programs.`
-            : `${quoted(was)} was deleted in another tab: this tab's version is kept again in your programs.`);
-        }
-      }
-      unsay("keep");
-      told({changed: current.id});
-      refresh();
-    } catch (e) {
-      dirty = true;
-      say("keep", `This browser could not keep the program (${program.length.toLocaleString("en")} bytes: ${e.message || e.name}). ` +
-        "Save it as a file so as not to lose it.", [{label: "Save the program as a file", act: save}]);
-    } finally {
-      inFlight = false;
-    }
-  }
-  const keep = () => (keeping = keeping.then(keepNow));
-
-  // After an edit: the program is kept soon (later for a large one, whose
-  // bytes take longer to copy), and a link's address is one no more.
+  // After an edit: the program is kept soon, and a link's address is one no more.
   function edited(size) {
-    dirty = true;
-    orphan = null;
-    clearTimeout(timer);
-    timer = setTimeout(keep, 400 + size / 65536);
+    keeping.edited(size);
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
   }
-
-  // The page is being left: what was not kept yet is, with requests made
-  // at once (no answer of the store's can be waited for now).
-  // The browser may end a transaction of a page being left before it is
-  // done, so a change of up to LEFT_MAX bytes is also left in this tab's
-  // sessionStorage, which is written at once; the next page of the tab
-  // keeps it (takeLeftBehind()), whether or not the store had.
-  addEventListener("pagehide", () => {
-    clearTimeout(timer);
-    if (!(dirty || inFlight) || !store) return;
-    dirty = false;
-    const program = bytes();
-    let entry;
-    if (current && !stale) {
-      entry = current;
-      store.overwrite(current, program).catch(() => {});
-    } else {
-      const adding = store.add(program, current ? {name: current.name, source: current.source} : unkept);
-      entry = adding.meta;
-      session.set(TAB, {id: entry.id});  // what a reload of this tab opens
-      adding.catch(() => {});
-    }
-    if (program.length <= LEFT_MAX) {
-      session.set(LEFT, {id: entry.id, name: entry.name, source: entry.source, bytes: toBase64url(program)});
-    }
-  });
-  // The page comes back from the browser's cache, alive: it goes on keeping
-  // its program itself, again in case the store had not finished.
-  addEventListener("pageshow", (event) => {
-    if (!event.persisted) return;
-    session.remove(LEFT);
-    dirty = true;
-    keep();
-  });
-
-  // The change that the page of this tab left behind, kept.
-  async function takeLeftBehind() {
-    const left = session.get(LEFT);
-    if (!left) return;
-    try {
-      const program = fromBase64url(left.bytes);
-      const stored = await store.entry(left.id);
-      if (!stored) await store.add(program, {id: left.id, name: left.name, source: left.source});
-      else if (!sameBytes((await store.read(left.id))?.bytes, program)) await store.overwrite(stored, program);
-    } catch { /* a record of no use: dropped */ }
-    session.remove(LEFT);
-  }
+  addEventListener("pagehide", keeping.leaving);
+  addEventListener("pageshow", (event) => { if (event.persisted) keeping.back(); });
 
   // ---- Opening ----
 
-  // Puts in program `bytes`, kept as entry `meta` (or not kept yet, to be
-  // kept as `later`).
-  function show(program, meta, later = null) {
-    clearTimeout(timer);
-    orphan = null;
-    dirty = false;
-    setCurrent(meta);
-    if (later) { unkept = later; session.set(TAB, later.source === "example" ? {example: later.name} : {}); }
-    put(program, later?.source === "example" ? later.name : "");
-    refresh();
-  }
-
   async function leave() {
-    clearTimeout(timer);
     await keep();
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
   }
@@ -190,10 +73,10 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     await leave();
     await yieldToPage();
     show(program, null, {name, source});
-    dirty = true;
+    keeping.mustKeep();
     await yieldToPage();
     await keep();
-    return current;
+    return current();
   }
 
   async function openExample(name) {
@@ -212,8 +95,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   }
 
   // What the editor shows, as a message says it.
-  const showing = () => current ? `your program ${quoted(current)}`
-    : unkept.source === "example" ? `the example '${unkept.name}'` : "the program it had";
+  const showing = () => current() ? `your program ${quoted(current())}`
+    : keeping.unkept().source === "example" ? `the example '${keeping.unkept().name}'` : "the program it had";
 
   // The link in the address, opened as a new entry (again the entry this
   // tab made of it, where the address is still the one it opened). False
@@ -252,10 +135,11 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   // tab had (a reload), else the last changed, else hello.lol.
   async function start() {
     store = await openStore();
+    keeping.setStore(store);
     if (!store) say("keep", "This browser keeps no programs for this page: save your program as a file so as not to lose it.");
     else {
       await store.migrate().catch(() => null);
-      await takeLeftBehind();
+      await keeping.takeLeftBehind();
     }
     const linked = await openLink();
     if (linked === true) return;
@@ -276,9 +160,9 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   async function makeLink() {
     await keep();
     const program = bytes();
-    const fragment = await linkFragment(program, current?.name || unkept.name);
+    const fragment = await linkFragment(program, current()?.name || keeping.unkept().name);
     history.replaceState(null, "", fragment);
-    session.set(LINKED, {sig: signature(fragment), id: current?.id});
+    session.set(LINKED, {sig: signature(fragment), id: current()?.id});
     fromLink = true;  // an edit takes the link out of the address again
     let copied = false;
     try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
@@ -311,7 +195,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     open.className = "open";
     open.addEventListener("click", async () => {
       dialog.close();
-      if (current?.id !== row.meta.id) await openEntry(row.meta.id);
+      if (current()?.id !== row.meta.id) await openEntry(row.meta.id);
     });
     const rename = document.createElement("button");
     rename.type = "button";
@@ -325,19 +209,11 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     remove.addEventListener("click", async () => {
       const meta = row.meta, gone = await store.remove(meta.id);
       if (!gone) return refresh();
-      if (current?.id === meta.id) {
-        orphan = meta.id;
-        // The editor keeps the text; an edit keeps it again, as a new entry.
-        unkept = {name: meta.name, source: meta.source};
-        current = null;
-        session.set(TAB, {});
-      }
+      keeping.deleted(meta);
       told({changed: meta.id});
       refresh(null, ".open");
       say("deleted", `Deleted ${quoted(meta)}.`, [{label: "Undo", act: async () => {
-        // The program open here, unchanged since: this tab edits it again,
-        // from now on (an edit made before the entry is back is kept after it).
-        if (orphan === meta.id) setCurrent(gone.meta);
+        keeping.undone(gone.meta);
         await store.put(gone);
         told({changed: meta.id});
         refresh();
@@ -367,7 +243,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       renaming = null;
       const name = cleanName(input.value);
       const renamed = await store.rename(id, name);
-      if (renamed && current?.id === id) current = {...current, name};
+      if (renamed) keeping.renamed(id, name);
       told({renamed: id});
       refresh(id, ".rename");
     });
@@ -393,7 +269,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       rows.set(meta.id, row);
     }
     row.meta = meta;
-    const here = current?.id === meta.id, editing = renaming === meta.id;
+    const here = current()?.id === meta.id, editing = renaming === meta.id;
     const shown = JSON.stringify([meta.name, meta.first, meta.source, meta.changed, meta.size, here, editing]);
     if (shown === row.shown) return row.item;
     row.shown = shown;
@@ -471,10 +347,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   if (channel) {
     channel.onmessage = ({data}) => {
       if (data.from === tabId) return;
-      if (current && data.changed === current.id) stale = true;
-      if (current && data.renamed === current.id) {
-        store.entry(current.id).then((m) => { if (m && current?.id === m.id) current = {...current, name: m.name}; });
-      }
+      keeping.changedElsewhere(data.changed);
+      keeping.renamedElsewhere(data.renamed);
       refresh();
     };
   }
@@ -483,6 +357,6 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     start, keep, edited, makeLink, openExample,
     openFile: (program, name) => openNew(program, {name: cleanName(name), source: "file"}),
     // The name to save the program as.
-    fileName: () => cleanName(current?.name || unkept.name) || "program.lol",
+    fileName: () => cleanName(current()?.name || keeping.unkept().name) || "program.lol",
   };
 }

@@ -2,139 +2,62 @@
 // The scanner, in a worker (lolex-worker.js, the program's own scanner in
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
 import {say} from "./messages.js";
-// The kinds of report that the scanner's actions make, numbered as the
-// engine numbers them: the build writes them out of src/kinds.hpp.
-import {KINDS} from "token-kinds";
-export {KINDS};
+import {createWorkerClient} from "./worker-client.js";
+import {KINDS, tokenList, matchAt} from "./tokens.js";
 
-// int32 per token, see web/engine/entry.cpp: start, length, kind, report start,
-// report length, the match's start, the length it kept, the length it matched.
-export const FIELDS = 8;
+export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
+  from "./tokens.js";
+export {ScannerStopped} from "./worker-client.js";
 
 // The largest program that the page scans; the program lolex reads any.
 export const PROGRAM_LIMIT = 64 * 2 ** 20;
 const mib = (bytes) => `${(bytes / 2 ** 20).toFixed(bytes < 10 * 2 ** 20 ? 1 : 0)} MiB`;
 const tooLargeText = (what) => `${what} The program lolex itself reads programs of any size: lolex < program.lol`;
 
-// ---- The worker, supervised ---------------------------------------------
+// ---- The worker, supervised ------------------------------------------
 //
-// The worker answers in the order it was asked. The call it is working on
-// must be answered within a bound that grows with its input's size (its
-// start, a scan of any program and a browser that is slow or busy take
-// far less); one that is not, an error in the worker, or a scanner that
-// failed inside, ends the worker: every call waiting on it is rejected, the
-// page says so, and a new worker takes its place. While nothing is asked,
-// the worker is asked to answer now and then, so that one that the browser
-// ended unseen is replaced before the next scan needs it.
-const BOUND_MS = 30000, BOUND_MS_PER_MIB = 4000, IDLE_CHECK_MS = 5000;
-const boundOf = (size) => BOUND_MS + BOUND_MS_PER_MIB * size / 2 ** 20;
+// The scanner's worker and the textbook build's are each supervised as
+// worker-client.js says. While nothing is asked, the scanner's worker is
+// asked to answer now and then, so that one that the browser ended unseen
+// is replaced before the next scan needs it.
+const IDLE_CHECK_MS = 5000;
 
-// A page opened from file:// may not start a worker from a file: the worker
+// A page opened from file:// may not start a worker from a file: a worker
 // starts from the text of lolexWorker (lolex-worker.js).
 const workerUrl = URL.createObjectURL(
   new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"}));
+const spawn = () => new Worker(workerUrl);
 
-// What rejects the calls that a worker which stopped did not answer.
-export class ScannerStopped extends Error {}
+const lolexWorker = createWorkerClient({
+  spawn, name: "scanner", say,
+  refuse: ({tooLarge}) => tooLarge && new RangeError(tooLargeText(tooLarge.narration
+    ? `This program's narration is ${mib(tooLarge.narration)}: the page shows a narration of less than 512 MiB.`
+    : `This program has ${tooLarge.tokens.toLocaleString("en")} tokens: the page holds at most 67,108,863.`)),
+});
 
-let worker = null;
-const pending = new Map();  // id -> {resolve, reject, bound}, in the order asked
-let nextId = 1;
-let watchdog = 0;
-const restarted = [];  // callbacks told of each new worker
+const post = (op, input, more = {}) => lolexWorker.post(op, input, more)
+  .then(({output, tokens, explanation, automaton, walk}) => ({output, fields: tokens, explanation, automaton, walk}));
 
-// Watches the call that the worker is working on: the first one waiting.
-function watch() {
-  clearTimeout(watchdog);
-  const first = pending.values().next().value;
-  if (first) watchdog = setTimeout(() => stopped(`it did not answer within ${Math.round(first.bound / 1000)} s`), first.bound);
-}
-
-function start() {
-  worker = new Worker(workerUrl);
-  worker.onmessage = (event) => {
-    const {id, error, broken, tooLarge, output, tokens, explanation, automaton, walk} = event.data;
-    const call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    watch();
-    if (broken) {
-      call.reject(new ScannerStopped(`lolex: the scanner failed (${error})`));
-      stopped(`it failed: ${error}`);
-    } else if (tooLarge) {
-      call.reject(new RangeError(tooLargeText(tooLarge.narration
-        ? `This program's narration is ${mib(tooLarge.narration)}: the page shows a narration of less than 512 MiB.`
-        : `This program has ${tooLarge.tokens.toLocaleString("en")} tokens: the page holds at most 67,108,863.`)));
-    } else if (error !== undefined) {
-      call.reject(new Error(error));
-    } else {
-      call.resolve({output, fields: tokens, explanation, automaton, walk});
-    }
-  };
-  worker.onerror = (event) => { event.preventDefault(); stopped(`an error in it: ${event.message || "unknown"}`); };
-  worker.onmessageerror = () => stopped("a message from it could not be read");
-}
-
-// The worker stopped: why it is taken for stopped.
-function stopped(why) {
-  worker.terminate();
-  clearTimeout(watchdog);
-  const calls = [...pending.values()];
-  pending.clear();
-  for (const call of calls) call.reject(new ScannerStopped(`lolex: the scanner stopped before it answered (${why})`));
-  say("worker", `The scanner stopped (${why}) and was started again.`);
-  start();
-  for (const callback of restarted) callback();
-}
-
-function post(op, input, more = {}) {
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, {resolve, reject, bound: boundOf(input ? input.length : 0)});
-    if (pending.size === 1) watch();
-    worker.postMessage({id, op, input, ...more});
-  });
-}
-
-function ask(op, input, more = {}) {
+// A call on the bytes `input`, refused before it is asked where the input
+// is no program or (`limited`) larger than the page scans.
+function checked(input, call, limited = true) {
   if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
-  if (input.length > PROGRAM_LIMIT) {
+  if (limited && input.length > PROGRAM_LIMIT) {
     return Promise.reject(new RangeError(tooLargeText(
       `This program is ${mib(input.length)}: the page scans programs of up to ${mib(PROGRAM_LIMIT)}.`)));
   }
-  return post(op, input, more);
+  return call();
 }
+const ask = (op, input, more = {}) => checked(input, () => post(op, input, more));
 
-start();
+lolexWorker.start();
 setInterval(() => {
-  if (pending.size === 0 && document.visibilityState === "visible") post("ping", new Uint8Array(0), {}).catch(() => {});
+  if (lolexWorker.idle() && document.visibilityState === "visible") post("ping", new Uint8Array(0), {}).catch(() => {});
 }, IDLE_CHECK_MS);
 
 // `callback` is called after each new worker has taken the place of one
 // that stopped.
-export function onRestart(callback) { restarted.push(callback); }
-
-// Token i's range in a pane: the program's bytes (side 0) or the
-// narration's (side 3, the report).
-export const fromOf = (fields, side, i) => fields[i * FIELDS + side];
-export const lengthOf = (fields, side, i) => fields[i * FIELDS + side + 1];
-export const tokenCount = (fields) => (fields ? fields.length / FIELDS : 0);
-
-// The first token whose range ends after `pos` (or their count).
-export function firstEndingAfter(fields, side, pos) {
-  let lo = 0, hi = tokenCount(fields);
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (fromOf(fields, side, mid) + lengthOf(fields, side, mid) <= pos) lo = mid + 1; else hi = mid;
-  }
-  return lo;
-}
-
-// The token whose range holds `pos`, or -1.
-export function tokenIndexAt(fields, side, pos) {
-  const i = firstEndingAfter(fields, side, pos);
-  return i < tokenCount(fields) && fromOf(fields, side, i) <= pos ? i : -1;
-}
+export const onRestart = lolexWorker.onRestart;
 
 // The scan that explain() reads its tokens from: the last one asked for.
 let lastScan = null;
@@ -144,20 +67,6 @@ export async function scanFields(input) {
   const r = await ask("tokens", input);
   lastScan = {input, fields: r.fields};
   return r;
-}
-
-const BLANK = KINDS.indexOf("dropped blank"), EXIT = KINDS.indexOf("exit");
-
-// The match of the rule table that holds byte `offset`, in a scan's
-// tokens: a run of blanks is a match for each blank, and `exit` is its
-// four letters; null past the end, or after `exit`.
-function matchAt(fields, offset) {
-  const i = tokenIndexAt(fields, 0, offset);
-  if (i < 0) return null;
-  const f = i * FIELDS, kind = fields[f + 2];
-  if (kind === BLANK) return {start: offset, length: 1};
-  if (kind === EXIT) return offset < fields[f] + 4 ? {start: fields[f], length: 4} : null;
-  return {start: fields[f], length: fields[f + 1]};
 }
 
 // The match of the rule table that holds byte `offset` of `input`, and
@@ -170,24 +79,6 @@ export async function explain(input, offset) {
   if (!match) return null;
   const r = await ask("explain", input, {start: match.start});
   return {...match, ...r.explanation};
-}
-
-// Token `i` of `fields` as an object. `rule` is the old name of `kind`,
-// kept for scripts written against 1.0 and removed in the next release.
-export function tokenAt(fields, i) {
-  const f = i * FIELDS, kind = KINDS[fields[f + 2]];
-  return {
-    start: fields[f], length: fields[f + 1], kind, rule: kind,
-    report: {start: fields[f + 3], length: fields[f + 4]},
-    // The scanner's match that the token came from: where it starts, the
-    // bytes its action kept, and the bytes it matched before the action
-    // gave some back.
-    match: {start: fields[f + 5], length: fields[f + 6], matched: fields[f + 7]},
-  };
-}
-
-export function tokenList(fields) {
-  return Array.from({length: fields.length / FIELDS}, (_, i) => tokenAt(fields, i));
 }
 
 // The narration and token list of `input`.
@@ -256,26 +147,8 @@ export function walk(input, offset, {build = "teaching"} = {}) {
 // it takes time in the square of the input on long matches and on openers
 // that never close, and the page's own scanner never waits for it.
 
-let textbookWorker = null;
-const textbookPending = new Map();
-
-function askTextbook(op, input, more = {}) {
-  if (!(input instanceof Uint8Array)) return Promise.reject(new TypeError("lolex: the input must be a Uint8Array"));
-  if (!textbookWorker) {
-    textbookWorker = new Worker(URL.createObjectURL(
-      new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"})));
-    textbookWorker.onmessage = (event) => {
-      const {resolve, reject} = textbookPending.get(event.data.id);
-      textbookPending.delete(event.data.id);
-      if (event.data.error !== undefined) reject(new Error(event.data.error)); else resolve(event.data);
-    };
-  }
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    textbookPending.set(id, {resolve, reject});
-    textbookWorker.postMessage({id, op, input, ...more});
-  });
-}
+const textbookWorker = createWorkerClient({spawn, name: "textbook build", key: "textbook-worker", say});
+const askTextbook = (op, input, more = {}) => checked(input, () => textbookWorker.post(op, input, more), false);
 
 // The textbook build's narration of `input`, its scanner examining at most
 // `limit` bytes (counted over every pass it makes; by default 10^8, about a
@@ -351,6 +224,6 @@ export function installApi(input) {
     input,
     // The scanner's worker, as it is now (for tests: one ended by its
     // terminate() is replaced, as one that the browser ends is).
-    worker: () => worker,
+    worker: lolexWorker.worker,
   };
 }

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// What the comparison with the textbook build says (src/compare-words.js),
+// on the engine's own comparisons: which difference it is (the longest
+// match of a block comment, a comment's NUL, another), where the textbook
+// build stopped, and the remark on its work, made only where it examined
+// many times the program.
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import {comparisonInWords} from "../page/src/compare-words.js";
+import {bytes, compare} from "./engine.mjs";
+
+const LF = '<span class="byte" title="line feed">¶</span>', NUL = '<span class="byte" title="NUL">∅</span>';
+const remark = (examined, times, size) => ` To get this far it examined ${examined} bytes, ${times} times the ` +
+  `${size} bytes of the program: each long match and each <code>OBTW</code> that never closes sends its scanner on ` +
+  "to the end of the match or of the input and back, again after every refill, so its work grows with the square " +
+  "of the input.";
+const nulIn = (what, start, shown, nul, length, printed) => `The first difference is the ${what} at byte ${start} of ` +
+  `the program, <code>${shown}</code>, which holds a NUL byte at byte ${nul}. Both automata match the same ` +
+  `${length} bytes, but the textbook build prints <code>yytext</code> with <code>printf</code>, which stops at the ` +
+  `first NUL: it prints <code>${printed}</code> and none of the rest, its line break included. lolex prints the ` +
+  "comment whole.";
+
+test("why the narrations differ", async () => {
+  // [program, kind, text]
+  const cases = [
+    ["HAI\nOBTW \0 x\nTLDR\n", "nul", nulIn("comment", 4, `OBTW ${NUL} x${LF}TLDR${LF}`, 9, 14, "OBTW␣")],
+    ["OBTW \0\nTLDR\n", "nul", nulIn("comment", 0, `OBTW ${NUL}${LF}TLDR${LF}`, 5, 12, "OBTW␣")],
+    ["BTW a\0b\n", "nul", nulIn("comment", 0, `BTW a${NUL}b${LF}`, 5, 8, "BTW a")],
+    ["HAI\nOBTW x\nTLDR\nVISIBLE 1\nOBTW y\nTLDR\n", "longest",
+     `The first difference is the block comment at byte 4 of the program, <code>OBTW x${LF}TLDR${LF}</code>. ` +
+     "lolex's automaton ends it at its first terminator: its walk stops after 12 bytes, and the comment is 12 bytes. " +
+     "The textbook build's rule <code>\"OBTW\"(.|\\n)*\"TLDR\"\\r?\\n</code> takes the longest match: its automaton " +
+     "went on through the comment's body to the end of the input (34 bytes from the opener), remembering as an " +
+     "accepting state each <code>TLDR</code> and line break that it passed, then backed up 0 bytes to the last of " +
+     "them: one comment of 34 bytes, with all the program between as comment text."],
+    ["HAI x\n", "same", "The textbook build narrates this program exactly as lolex does."],
+  ];
+  for (const [program, kind, text] of cases) {
+    const input = bytes(program);
+    assert.deepEqual(comparisonInWords(input, await compare(input)), {kind, text}, JSON.stringify(program));
+  }
+  // A difference that is neither: the two matches named.
+  const input = bytes("OBTW x");
+  const other = {examined: 6, difference: {offset: 0, kind: "match", textbook: {start: 0, length: 6, rank: 3},
+                                           walks: {lolex: {length: 4, rank: 35, count: 6}}}};
+  assert.deepEqual(comparisonInWords(input, other), {kind: "other", text: "The first difference is at byte 0 of the " +
+    "program, <code>OBTW</code>: lolex's automaton matches rule 35 (the word rule), 4 bytes; the textbook build's " +
+    "rule 3 (the block comment rule), 6 bytes."});
+});
+
+test("the remark on the textbook build's work: only where it is many times the program", async () => {
+  // Openers that never close: its work grows with the square of the input.
+  const input = bytes("HAI\n" + "OBTW x\n".repeat(300));
+  const whole = await compare(input);
+  assert.equal(whole.examined, 633909);
+  assert.deepEqual(comparisonInWords(input, whole), {kind: "same", text: "The textbook build narrates this program " +
+    "exactly as lolex does." + remark(633909, 301, 2104)});
+  const stopped = await compare(input, 100000);
+  assert.ok(stopped.stopped && stopped.stopped.examined > 100000);
+  const {kind, text} = comparisonInWords(input, stopped);
+  assert.equal(kind, "stopped");
+  assert.match(text, /^The textbook build stopped at its bound, after examining \d+ bytes, in the match that begins at byte \d+ of the program's 2104 bytes; what it narrated before that is the same as lolex's narration\. To get this far/);
+  // Ordinary programs, the examples among them: no remark, though the
+  // textbook build reads each byte about twice (and up to nearly four times).
+  const examples = path.join(import.meta.dirname, "..", "..", "examples");
+  const programs = [bytes("HAI x\n"), bytes("OBTW " + "x".repeat(100)),
+                    ...fs.readdirSync(examples).filter((f) => f.endsWith(".lol"))
+                      .map((f) => fs.readFileSync(path.join(examples, f)))];
+  for (const program of programs) {
+    const result = await compare(program);
+    assert.ok(result.examined >= program.length, "it reads every byte");
+    assert.doesNotMatch(comparisonInWords(program, result).text, /To get this far/,
+                        `${program.length} bytes, ${result.examined} examined`);
+  }
+});

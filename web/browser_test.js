@@ -446,6 +446,7 @@ async function mainOnly(browser, clipboard, listens) {
     await mainChecks.pasted(t);
     await t.load(every);
     await mainChecks.link(t);
+    await require("./test/41-long-lines.js").wideLine({...t, native});
     if (listens) {
       assert.deepEqual(errors, [], "errors on the page");
       assert.deepEqual(foreign, [], "requests to other hosts, from file://");

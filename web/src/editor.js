@@ -229,17 +229,20 @@ const longLines = ViewPlugin.fromClass(class {
   update(update) {
     if (update.geometryChanged) this.measureLater();
   }
-  // Reads the pane's measure; true where it draws a long line in view
-  // around another step, or at another width.
+  // Reads the pane's measure; true for the first, and where the pane holds
+  // long lines and draws one in view around another step, or draws them at
+  // another width.
   measure() {
-    const view = this.view, {measure: before, wraps} = view.state.field(longLineField);
+    const view = this.view, {measure: before, wraps, lines} = view.state.field(longLineField);
     const line = view.contentDOM.querySelector(".cm-line"), width = view.scrollDOM.clientWidth;
     if (wraps || !line || !width) return false;
     const cw = view.defaultCharacterWidth, start = line.getBoundingClientRect().left +
       parseFloat(getComputedStyle(line).paddingLeft);
     const m = this.next = {x: view.scrollDOM.getBoundingClientRect().left + width / 2 - start, cw,
                            half: Math.ceil(width / 2 / cw)};
-    if (!before || before.cw !== m.cw || before.half !== m.half) return true;
+    if (!before) return true;
+    if (!lines.length) return false;
+    if (before.cw !== m.cw || before.half !== m.half) return true;
     const head = view.state.selection.main.head;
     for (const {from, to} of view.visibleRanges) {
       for (let pos = from; pos <= to;) {

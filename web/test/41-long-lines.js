@@ -14,8 +14,8 @@ const HANG = 5 * 60 * 1000;
 // Far fewer than the 2000 or so that the browser would lay out at every
 // change, and enough for what a pane shows.
 const MOST_DRAWN = 1200;
-const size = 2 ** 20;
-const longLine = (fill) => Buffer.concat([Buffer.from("HAI "), Buffer.alloc(size, fill), Buffer.from(" KTHXBYE")]);
+const MIB = 2 ** 20;
+const longLine = (fill, size = MIB) => Buffer.concat([Buffer.from("HAI "), Buffer.alloc(size, fill), Buffer.from(" KTHXBYE")]);
 
 // What the panes draw: the number of characters (a mark is one), and
 // whether what shows in the middle of each pane on its last line (the long
@@ -52,15 +52,25 @@ const toTheMiddle = (page) => page.evaluate(() => {
   }
 });
 
-// A MiB of dots on one line, both panes scrolled into its middle: they draw
-// what shows there (the console is checked by the caller).
+// A MiB of dots on one line, and two MiB (wider than the page draws a line
+// at the width of its characters): both panes scrolled into its middle, and
+// the cursor put at its end, draw what shows there (the console is checked
+// by the caller).
 async function wideLine({page, load, waitForPane, native, count}) {
-  const program = longLine(0x2e);
-  await load(program);
-  await waitForPane(native(program).output);
-  await toTheMiddle(page);
-  await bounded(page, "a MiB of dots, scrolled to the middle");
-  count("wide lines scrolled across");
+  for (const mib of [1, 2]) {
+    const program = longLine(0x2e, mib * MIB), what = `${mib} MiB of dots`;
+    await load(program);
+    await waitForPane(native(program).output);
+    await toTheMiddle(page);
+    await bounded(page, `${what}, scrolled to the middle`);
+    await page.focus("#drop .cm-content");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("End");
+    await page.keyboard.up("Control");
+    await page.waitForFunction((n) => window.lolex.caret() === n, {timeout: HANG}, program.length);
+    await bounded(page, `${what}, at the end`);
+    count("wide lines scrolled across");
+  }
 }
 
 module.exports = async (t) => {

@@ -6,7 +6,8 @@
 // their reports cover the narration in the form of their rule;
 // lolex.explain lists every rule that matches as the reference model
 // does; typing updates the narration pane; what is typed, pasted, dropped
-// or composed goes in as its UTF-8 bytes; a link opens its bytes. In
+// or composed goes in as its UTF-8 bytes; a link opens its bytes; both
+// panes scrolled into the middle of a line of a MiB draw what shows there. In
 // Chromium besides: copying gives the bytes back as text; pointing at a
 // token or a report names its rule and why it won, in both panes, which
 // follow each other; undo after an example or a file reaches no other
@@ -447,6 +448,7 @@ async function mainOnly(browser, clipboard, listens) {
     await mainChecks.pasted(t);
     await t.load(every);
     await mainChecks.link(t);
+    await require("./41-long-lines.js").wideLine({...t, native});
     if (listens) {
       assert.deepEqual(errors, [], "errors on the page");
       assert.deepEqual(foreign, [], "requests to other hosts, from file://");

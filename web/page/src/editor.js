@@ -43,149 +43,223 @@ const byteMarks = ViewPlugin.fromClass(class {
 // CodeMirror draws a line that does not wrap from 2000 characters before
 // what the pane shows to 2000 after it; on a line of marks or of tokens
 // that is thousands of elements, which the browser lays out again at every
-// change. A line longer than LONG is drawn here around what the pane shows
-// and around the cursor only, MARGIN characters either side, in steps of
-// STEP so that scrolling and typing seldom move them; the rest of what
-// CodeMirror draws of it is gaps as wide as their characters at the width
-// of one (as CodeMirror counts its own gaps, so the parts drawn stay where
-// they would be).
-const LONG = 1024, MARGIN = 192, STEP = 64;
+// change. It also scrolls across no more than 2,000,000 pixels of a line
+// (its own gaps are no wider), and in a pane scrolled into the middle of a
+// wider line its measure loop moves those gaps at every pass and does not
+// settle. So a line longer than LONG is drawn here: its characters around
+// what the pane shows and around the cursor, MARGIN either side, in steps
+// of STEP so that scrolling and typing seldom move them, and gaps for the
+// rest. The gaps are decorations of the state (longLineField), which
+// CodeMirror counts as such: it sees only the characters drawn, and puts
+// no gaps of its own in the line. A gap is as wide as its characters at
+// the width of one, so that every character stands where it would, as
+// long as the line is no wider than WIDEST pixels (every engine lays out
+// that much; Firefox no more than about 17,900,000). A wider line has its
+// gaps' characters narrowed to fit in that width: the character in the
+// pane's middle is then the one at the scroll position over the narrowed
+// line, or, near the cursor, the one that far from it at the width of
+// one, and the part drawn around it is put where it shows there.
+const LONG = 1024, MARGIN = 192, STEP = 64, WIDEST = 15000000;
 
 class Gap extends WidgetType {
-  constructor(from, width) { super(); this.from = from; this.width = width; }
-  eq(other) { return other.from === this.from && other.width === this.width; }
+  constructor(from, to, width) { super(); this.from = from; this.to = to; this.width = width; }
+  eq(other) { return other.from === this.from && other.to === this.to && other.width === this.width; }
   toDOM() {
     const span = document.createElement("span");
     span.className = "cm-gap";
-    span.dataset.from = String(this.from);
     span.style.cssText = `display: inline-block; width: ${this.width}px; height: 1px`;
     span.setAttribute("aria-hidden", "true");
     return span;
   }
+  // A character in the gap is where it would be drawn, in the line's height.
+  coordsAt(dom, pos) {
+    const gap = dom.getBoundingClientRect(), line = dom.closest(".cm-line")?.getBoundingClientRect() || gap;
+    const x = gap.left + gap.width * pos / (this.to - this.from);
+    return {left: x, right: x, top: line.top, bottom: line.bottom};
+  }
   ignoreEvent() { return false; }
 }
 
-const scrolled = StateEffect.define();  // the pane shows other characters of its long lines
+// What the pane measured: `x`, its middle, in pixels from where its lines
+// start; `cw`, the width of a character; `half`, half its width in characters.
+const measured = StateEffect.define();
+const wrapped = StateEffect.define();  // whether the pane wraps its lines
 
-// The parts of long line `line` to draw, within CodeMirror's range [from,
-// to] of it: [from, to] ranges in order, around `shown` (the character in
-// the pane's middle) and the cursor.
-function drawnParts(view, line, range, shown, halfWidth) {
-  const sel = view.state.selection.main;
-  const parts = [[shown - halfWidth, shown + halfWidth]];
-  for (const at of new Set([sel.anchor, sel.head])) if (at >= range.from && at <= range.to) parts.push([at, at]);
-  const snapped = parts.map(([from, to]) => [
-    Math.max(range.from, line.from + Math.floor((from - line.from - MARGIN) / STEP) * STEP),
-    Math.min(range.to, line.from + Math.ceil((to - line.from + MARGIN) / STEP) * STEP)])
-    .filter(([from, to]) => from < to).sort((a, b) => a[0] - b[0]);
-  const joined = [];
-  for (const [from, to] of snapped) {
-    const last = joined[joined.length - 1];
-    if (last && from <= last[1] + STEP) last[1] = Math.max(last[1], to); else joined.push([from, to]);
+// The width of a character in the gaps of long line `line`.
+const gapWidth = (line, cw) => Math.min(cw, WIDEST / line.length);
+// The character at `pos`, or before it, whose place in `line` is a multiple of STEP.
+const stepOf = (line, pos) => line.from + Math.floor((pos - line.from) / STEP) * STEP;
+
+// The character in the pane's middle on long line `line`, for the pane's
+// measure `m` and the cursor at `head`.
+function shownOn(line, m, head) {
+  const w = gapWidth(line, m.cw), inLine = (pos) => Math.max(line.from, Math.min(line.to, pos));
+  if (head >= line.from && head <= line.to) {
+    const off = m.x - (head - line.from) * w;
+    if (Math.abs(off) < (m.half + MARGIN) * m.cw) return inLine(head + Math.floor(off / m.cw));
   }
-  return joined;
+  return inLine(line.from + Math.floor(m.x / w));
 }
 
-const longLines = Prec.highest(ViewPlugin.fromClass(class {
+// The parts of long line `line` to draw, [from, to, anchor] in order: around
+// `shown` (the character in the pane's middle) and the ends of selection
+// range `sel`, snapped to steps, those less than a step apart (or from the
+// line's ends) joined. `anchor` is the character that places its part: the
+// cursor's where the part holds it, else the step of `shown`, else the
+// selection's other end.
+function drawnParts(line, sel, shown, half) {
+  const wanted = [[sel.head, sel.head], [sel.anchor, sel.anchor], [shown - half, shown + half, stepOf(line, shown)]]
+    .map(([from, to, anchor = from], rank) => ({from, to, anchor, rank}))
+    .filter(({from}, rank) => rank === 2 || from >= line.from && from <= line.to);
+  const snapped = wanted.map((part) => ({...part,
+    from: Math.max(line.from, stepOf(line, part.from - MARGIN)),
+    to: Math.min(line.to, stepOf(line, part.to + MARGIN + STEP - 1))}))
+    .sort((a, b) => a.from - b.from);
+  const joined = [];
+  for (const part of snapped) {
+    const last = joined[joined.length - 1];
+    if (!last || part.from > last.to + STEP) joined.push(part);
+    else {
+      last.to = Math.max(last.to, part.to);
+      if (part.rank < last.rank) Object.assign(last, {anchor: part.anchor, rank: part.rank});
+    }
+  }
+  if (joined[0].from - line.from < STEP) joined[0].from = line.from;
+  if (line.to - joined[joined.length - 1].to < STEP) joined[joined.length - 1].to = line.to;
+  return joined.map(({from, to, anchor}) => [from, to, anchor]);
+}
+
+// The gaps of long line `line`, added to `builder`.
+function addGaps(builder, line, m, sel) {
+  const w = gapWidth(line, m.cw);
+  let at = line.from, px = 0;  // how far the line is placed, in characters and in pixels
+  const gap = (to, width) => builder.add(at, to, Decoration.replace({widget: new Gap(at, to, Math.max(0, width))}));
+  for (const [from, to, anchor] of drawnParts(line, sel, shownOn(line, m, sel.head), m.half)) {
+    if (from > at) {
+      const start = Math.max(px, (anchor - line.from) * w - (anchor - from) * m.cw);
+      gap(from, start - px);
+      px = start;
+    }
+    px += (to - from) * m.cw;
+    at = to;
+  }
+  if (at < line.to) gap(line.to, line.length * w - px);
+}
+
+// The starts of the lines longer than LONG among those from `from`'s to
+// `to`'s in `doc`, added to `starts`.
+function longLinesIn(doc, from, to, starts) {
+  let start = doc.lineAt(from).from, length = 0;
+  for (const iter = doc.iterRange(start, doc.lineAt(to).to); !iter.next().done;) {
+    if (!iter.lineBreak) length += iter.value.length;
+    else {
+      if (length > LONG) starts.push(start);
+      start += length + 1;
+      length = 0;
+    }
+  }
+  if (length > LONG) starts.push(start);
+  return starts;
+}
+
+// The pane's long lines (their starts, in order), its measure, whether it
+// wraps, and the gaps drawn.
+const longLineField = StateField.define({
+  create: (state) => ({lines: longLinesIn(state.doc, 0, state.doc.length, []), measure: null, wraps: false,
+                       deco: Decoration.none}),
+  update(value, tr) {
+    let {lines, measure, wraps} = value;
+    if (tr.docChanged) {
+      const doc = tr.newDoc, starts = [];
+      for (const from of lines) {
+        const line = doc.lineAt(tr.changes.mapPos(from));
+        if (line.length > LONG) starts.push(line.from);
+      }
+      tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => longLinesIn(doc, fromB, toB, starts));
+      lines = [...new Set(starts)].sort((a, b) => a - b);
+    }
+    for (const e of tr.effects) {
+      if (e.is(measured)) measure = e.value;
+      else if (e.is(wrapped)) wraps = e.value;
+    }
+    if (lines === value.lines && measure === value.measure && wraps === value.wraps && !tr.selection) return value;
+    let deco = Decoration.none;
+    if (measure && !wraps && lines.length) {
+      const builder = new RangeSetBuilder(), sel = tr.newSelection.main;
+      for (const from of lines) addGaps(builder, tr.newDoc.lineAt(from), measure, sel);
+      deco = builder.finish();
+    }
+    return {lines, measure, wraps, deco};
+  },
+  provide: (field) => Prec.highest(EditorView.decorations.from(field, (value) => value.deco)),
+});
+
+// Measures the pane after each scroll and change of its geometry, and
+// gives the measure to longLineField where a long line that it shows
+// would be drawn around another step.
+const longLines = ViewPlugin.fromClass(class {
   constructor(view) {
     this.view = view;
-    this.shown = new Map();  // a long line's start -> the character in the pane's middle, as measured
-    this.width = 2000;       // the pane's, as measured
-    this.decorations = this.build();
+    this.next = null;  // the last measure
     // What the pane shows is read in CodeMirror's measure phase, where no
     // update may be made: a step moved redraws in a task of its own, after.
     // A change of the geometry, which an update tells of, is measured in a
     // task after that update too: asked for inside it, from the measure
     // phase's own update, it would start that phase again.
-    // So is a change of the viewport redrawn: drawn inside the measure
-    // phase, where CodeMirror changes the viewport, it would change what
-    // CodeMirror measures, and the phase would not settle.
     this.redraw = 0;
     this.remeasure = 0;
     this.redrawLater = () => {
       if (!this.redraw) this.redraw = setTimeout(() => {
         this.redraw = 0;
-        view.dispatch({effects: scrolled.of(null)});
+        view.dispatch({effects: measured.of(this.next)});
       }, 0);
     };
     this.onScroll = () => view.requestMeasure({key: this, read: () => this.measure(), write: (moved) => {
       if (moved) this.redrawLater();
     }});
+    this.measureLater = () => {
+      if (!this.remeasure) this.remeasure = setTimeout(() => {
+        this.remeasure = 0;
+        this.onScroll();
+      }, 0);
+    };
     view.scrollDOM.addEventListener("scroll", this.onScroll, {passive: true});
+    this.measureLater();
   }
   update(update) {
-    if (update.docChanged) {
-      const shown = new Map();
-      for (const [from, at] of this.shown) shown.set(update.changes.mapPos(from), update.changes.mapPos(at));
-      this.shown = shown;
-    }
-    if (update.docChanged || update.selectionSet ||
-        update.transactions.some((tr) => tr.effects.some((e) => e.is(scrolled)))) this.decorations = this.build();
-    else if (update.viewportChanged || update.geometryChanged) this.redrawLater();
-    if (update.geometryChanged && !this.remeasure) this.remeasure = setTimeout(() => {
-      this.remeasure = 0;
-      this.onScroll();
-    }, 0);
+    if (update.geometryChanged) this.measureLater();
   }
-  // The long lines drawn, each with CodeMirror's range of it.
-  longRanges() {
-    const view = this.view, ranges = [];
-    if (view.lineWrapping) return ranges;
+  // Reads the pane's measure; true for the first, and where the pane holds
+  // long lines and draws one in view around another step, or draws them at
+  // another width.
+  measure() {
+    const view = this.view, {measure: before, wraps, lines} = view.state.field(longLineField);
+    const line = view.contentDOM.querySelector(".cm-line"), width = view.scrollDOM.clientWidth;
+    if (wraps || !line || !width) return false;
+    const cw = view.defaultCharacterWidth, start = line.getBoundingClientRect().left +
+      parseFloat(getComputedStyle(line).paddingLeft);
+    const m = this.next = {x: view.scrollDOM.getBoundingClientRect().left + width / 2 - start, cw,
+                           half: Math.ceil(width / 2 / cw)};
+    if (!before) return true;
+    if (!lines.length) return false;
+    if (before.cw !== m.cw || before.half !== m.half) return true;
+    const head = view.state.selection.main.head;
     for (const {from, to} of view.visibleRanges) {
       for (let pos = from; pos <= to;) {
         const line = view.state.doc.lineAt(pos);
-        if (line.length > LONG) ranges.push({line, from: Math.max(from, line.from), to: Math.min(to, line.to)});
+        if (line.length > LONG && stepOf(line, shownOn(line, before, head)) !== stepOf(line, shownOn(line, m, head)))
+          return true;
         pos = line.to + 1;
       }
     }
-    return ranges;
-  }
-  // Reads which character is in the middle of the pane on each long line,
-  // in what is drawn or in a gap; true where that moved by a step.
-  measure() {
-    const view = this.view, box = view.scrollDOM.getBoundingClientRect();
-    this.width = view.scrollDOM.clientWidth || this.width;
-    const x = box.left + view.scrollDOM.clientWidth / 2, cw = view.defaultCharacterWidth;
-    let moved = false;
-    for (const {line} of this.longRanges()) {
-      const block = view.lineBlockAt(line.from);
-      const y = view.documentTop + block.top + Math.min(block.height / 2, view.defaultLineHeight / 2);
-      let at = null;
-      const lineDOM = view.domAtPos(line.from).node;
-      const element = lineDOM.nodeType === 1 ? lineDOM.closest(".cm-line") : lineDOM.parentElement?.closest(".cm-line");
-      for (const gap of element ? element.querySelectorAll(".cm-gap") : []) {
-        const r = gap.getBoundingClientRect();
-        if (x >= r.left && x < r.right) at = Number(gap.dataset.from) + Math.floor((x - r.left) / cw);
-      }
-      if (at === null) at = view.posAtCoords({x, y}, false);
-      const before = this.shown.get(line.from);
-      if (before === undefined || Math.floor((at - line.from) / STEP) !== Math.floor((before - line.from) / STEP)) moved = true;
-      this.shown.set(line.from, at);
-    }
-    return moved;
-  }
-  build() {
-    const view = this.view, builder = new RangeSetBuilder(), cw = view.defaultCharacterWidth;
-    const halfWidth = Math.ceil(this.width / 2 / cw);
-    const gap = (from, to) => builder.add(from, to, Decoration.replace({widget: new Gap(from, (to - from) * cw)}));
-    for (const range of this.longRanges()) {
-      const {line} = range;
-      const shown = this.shown.get(line.from) ?? line.from + halfWidth;
-      let at = range.from;
-      for (const [from, to] of drawnParts(view, line, range, shown, halfWidth)) {
-        if (from - at >= STEP) gap(at, from);
-        at = Math.max(at, to);
-      }
-      if (range.to - at >= STEP) gap(at, range.to);
-    }
-    return builder.finish();
+    return false;
   }
   destroy() {
     clearTimeout(this.redraw);
     clearTimeout(this.remeasure);
     this.view.scrollDOM.removeEventListener("scroll", this.onScroll);
   }
-}, {decorations: (plugin) => plugin.decorations}));
+});
 
 // The colours of the page (page.css's variables), light or dark.
 const paneTheme = EditorView.theme({
@@ -202,7 +276,7 @@ const paneTheme = EditorView.theme({
 // The "wrap lines" switch, for either pane.
 const wrapping = new Compartment();
 export function setWrapping(view, on) {
-  view.dispatch({effects: wrapping.reconfigure(on ? EditorView.lineWrapping : [])});
+  view.dispatch({effects: [wrapping.reconfigure(on ? EditorView.lineWrapping : []), wrapped.of(on)]});
 }
 
 const lineSeparator = EditorState.lineSeparator.of("\n");  // a CR is a byte of its line
@@ -334,7 +408,7 @@ export function replaceProgram(view, bytes) {
 
 // What both panes are made of: one character per byte on lines ended by a
 // line feed, the byte marks, copying as bytes, the look, the wrap switch.
-export const paneBase = [lineSeparator, copyBytes, longLines, byteMarks, paneTheme, wrapping.of([])];
+export const paneBase = [lineSeparator, copyBytes, longLineField, longLines, byteMarks, paneTheme, wrapping.of([])];
 
 // The editor in `parent`, holding `bytes`; `extensions` add to it (the
 // panes' linking). A file dropped onto it is its parent's to take.

@@ -10,6 +10,8 @@ import {stateInWords, walkInWords, subSteps} from "../page/src/automaton-tables.
 import {createWalkShown} from "../page/src/walk-shown.js";
 import {bytes, automaton, walk} from "./engine.mjs";
 import {settle} from "./clock.mjs";
+// The ranks of the word and number rules, from the program's rule file.
+import {WORD, NUMBER} from "rule-table";
 
 const text = (input) => (from, to) => `<${Buffer.from(input.subarray(from, to)).toString("latin1")}>`;
 
@@ -23,7 +25,7 @@ test("a state and its transitions, in words", async () => {
   // [state, what is said of it]
   const cases = [
     // One transition: it is listed, and the state does not jam on every byte.
-    [number, `<p><strong>State ${number}</strong>, accepting: rule 36, number${moves([[twoDigits, "[0-9]"]])}`],
+    [number, `<p><strong>State ${number}</strong>, accepting: rule ${NUMBER}, number${moves([[twoDigits, "[0-9]"]])}`],
     [phrase, `<p><strong>State ${phrase}</strong>, accepting: rule 20, IM IN YR. No byte leads on from it: the ` +
       "automaton jams there on every byte.</p>"],
   ];
@@ -42,17 +44,17 @@ test("what a walk did, in sentences", async () => {
     ["IM IN YR x", (s) => `The automaton read 9 bytes: after <IM IN YR> it was in state ${s[7]}, which accepts rule ` +
       "20; no byte has a transition from there, so the match is complete at its last byte, yet flex's full-table " +
       "loop read the next byte, a space, to find that out; it backs up 0 bytes and rule 20 wins."],
-    ["SUM O1", (s) => `The automaton read 6 bytes: after <SUM> it was in state ${s[2]}, which accepts rule 35, and ` +
+    ["SUM O1", (s) => `The automaton read 6 bytes: after <SUM> it was in state ${s[2]}, which accepts rule ${WORD}, and ` +
       `flex remembered it; it read on 2 bytes to state ${s[4]}, which accepts nothing, where <code>1</code> has no ` +
-      "transition, so flex backs up 2 bytes to the last accepting state, and rule 35 wins with 3 bytes."],
-    ["OBTW x", (s) => `The automaton read 6 bytes: after <OBTW> it was in state ${s[3]}, which accepts rule 35, and ` +
+      `transition, so flex backs up 2 bytes to the last accepting state, and rule ${WORD} wins with 3 bytes.`],
+    ["OBTW x", (s) => `The automaton read 6 bytes: after <OBTW> it was in state ${s[3]}, which accepts rule ${WORD}, and ` +
       `flex remembered it; it read on 2 bytes to state ${s[5]}, which accepts nothing, where the input ends, so ` +
-      "flex backs up 2 bytes to the last accepting state, and rule 35 wins with 4 bytes."],
+      `flex backs up 2 bytes to the last accepting state, and rule ${WORD} wins with 4 bytes.`],
     ["OBTW \0\nTLDR\n", (s) => `The automaton read 12 bytes: after <OBTW \0\nTLDR\n> it was in state ${s[11]}, ` +
       "which accepts rule 3; the input ends there, so flex backs up 0 bytes and rule 3 wins. A NUL byte goes into " +
       "the automaton as another byte that no rule names, of class 1."],
-    ["x\0", (s) => `The automaton read 2 bytes: after <x> it was in state ${s[0]}, which accepts rule 35; a NUL ` +
-      "byte has no transition from there, so flex backs up 0 bytes and rule 35 wins. A NUL byte goes into the " +
+    ["x\0", (s) => `The automaton read 2 bytes: after <x> it was in state ${s[0]}, which accepts rule ${WORD}; a NUL ` +
+      `byte has no transition from there, so flex backs up 0 bytes and rule ${WORD} wins. A NUL byte goes into the ` +
       "automaton as another byte that no rule names, of class 1."],
   ];
   for (const [program, said] of cases) {

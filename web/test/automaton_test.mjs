@@ -7,15 +7,18 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {bytesInWords, classOfByte, transitionsOf, graphOf, stripCells, walkInWords, subStepInWords, subSteps}
   from "../page/src/automaton-tables.js";
+// The ranks of the word rule and of the copied byte's, from the program's
+// rule file.
+import {WORD, COPY} from "rule-table";
 
 const range = (from, to) => Array.from({length: to - from + 1}, (_, i) => from + i);
 const code = (c) => c.charCodeAt(0);
 
 // Classes: 1 the letters but I, M and T; 2 I; 3 M; 4 T; 5 space; 6 line
-// feed; 7 every other byte. States: 1 the start; 2 a word (rule 35); 3 `I`
-// and 5 `IT` (words too); 4 `IM`, which accepts nothing; 6 a blank (rule
-// 1); 7 any other byte (rule 37); 8 `IM ` (nothing, and no way on); 9 a
-// line's body (every byte but a line feed).
+// feed; 7 every other byte. States: 1 the start; 2 a word (the word rule);
+// 3 `I` and 5 `IT` (words too); 4 `IM`, which accepts nothing; 6 a blank
+// (rule 1); 7 any other byte (the copied byte's rule); 8 `IM ` (nothing,
+// and no way on); 9 a line's body (every byte but a line feed).
 const automaton = {
   states: 9, start: 1,
   classes: [[], [[0x41, 0x48], [0x4a, 0x4c], [0x4e, 0x53], [0x55, 0x5a], [0x61, 0x7a]], [[0x49, 0x49]],
@@ -33,7 +36,7 @@ const automaton = {
     [0, 0, 0, 0, 0, 0, 0, 0],
     [0, 9, 9, 9, 9, 9, -1, 9],
   ],
-  accept: [0, 0, 35, 35, 0, 35, 1, 37, 0, 0],
+  accept: [0, 0, WORD, WORD, 0, WORD, 1, COPY, 0, 0],
 };
 
 test("bytes in words", () => {
@@ -84,9 +87,9 @@ const walkOf = (start, length, rank, reads, stop) => ({
   stop: {offset: start + reads.length, reason: stop, state: reads[reads.length - 1][2]},
 });
 // `IT`, then a space that has no transition from state 5.
-const it = walkOf(0, 2, 35, [["I", 2, 3], ["T", 4, 5]], "jam");
+const it = walkOf(0, 2, WORD, [["I", 2, 3], ["T", 4, 5]], "jam");
 // `IM `, then an x: flex backs up to `I`.
-const im = walkOf(3, 1, 35, [["I", 2, 3], ["M", 3, 4], [" ", 5, 8]], "jam");
+const im = walkOf(3, 1, WORD, [["I", 2, 3], ["M", 3, 4], [" ", 5, 8]], "jam");
 
 test("the graph of a walk: its states, their successors, the walk's transitions", () => {
   const dot = graphOf(automaton, {walk: it, at: 1});
@@ -96,12 +99,12 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
   assert.equal(classOf(5), "accepting walk last");
   assert.equal(classOf(3), "accepting walk now");
   assert.equal(classOf(4), undefined);
-  assert.match(dot, /^ {2}5 \[id="s5", label="5", shape=doublecircle, xlabel="35 word"/m);
+  assert.match(dot, new RegExp(`^ {2}5 \\[id="s5", label="5", shape=doublecircle, xlabel="${WORD} word"`, "m"));
   assert.match(dot, /^ {2}4 \[id="s4", label="4"\];$/m);
   const walked = [...dot.matchAll(/^ {2}(\d+) -> (\d+) \[.*class="walk"/gm)].map((m) => `${m[1]}-${m[2]}`);
   assert.deepEqual(walked, ["1-3", "3-5"]);
   // A state that the walk enters again and again: its loop is the walk's.
-  const word = graphOf(automaton, {walk: walkOf(0, 3, 35, [["a", 1, 2], ["b", 1, 2], ["c", 1, 2]], "jam")});
+  const word = graphOf(automaton, {walk: walkOf(0, 3, WORD, [["a", 1, 2], ["b", 1, 2], ["c", 1, 2]], "jam")});
   assert.deepEqual([...word.matchAll(/^ {2}(\d+) -> (\d+) \[.*class="walk"/gm)].map((m) => `${m[1]}-${m[2]}`),
                    ["1-2", "2-2"]);
   // Transitions from the states it goes to but did not enter are left out.
@@ -131,19 +134,19 @@ test("a long walk's strip keeps its ends and its accepting bytes, and folds the 
   assert.equal(cells.filter((c) => c.last).length, 1);
   // A short walk is shown whole.
   assert.deepEqual(stripCells(automaton, it).map((c) => [c.offset, c.state, c.accept, c.last]),
-                   [[0, 3, 35, false], [1, 5, 35, true]]);
+                   [[0, 3, WORD, false], [1, 5, WORD, true]]);
 });
 
 test("what the automaton did, in sentences", () => {
   const input = Buffer.from("IT IM x");
   const text = (from, to) => `<${input.subarray(from, to).toString("latin1")}>`;
   assert.equal(walkInWords(automaton, it, input, text),
-    "The automaton read 3 bytes: after <IT> it was in state 5, which accepts rule 35; a space has no " +
-    "transition from there, so flex backs up 0 bytes and rule 35 wins.");
+    `The automaton read 3 bytes: after <IT> it was in state 5, which accepts rule ${WORD}; a space has no ` +
+    `transition from there, so flex backs up 0 bytes and rule ${WORD} wins.`);
   assert.equal(walkInWords(automaton, im, input, text),
-    "The automaton read 4 bytes: after <I> it was in state 3, which accepts rule 35, and flex remembered it; it " +
+    `The automaton read 4 bytes: after <I> it was in state 3, which accepts rule ${WORD}, and flex remembered it; it ` +
     "read on 2 bytes to state 8, which accepts nothing, where <code>x</code> has no transition, so flex backs up " +
-    "2 bytes to the last accepting state, and rule 35 wins with 1 byte.");
+    `2 bytes to the last accepting state, and rule ${WORD} wins with 1 byte.`);
   // A NUL byte, read as another byte, here where the automaton jams.
   const nul = {...it, stop: {offset: 2, reason: "jam", state: 5, class: 1}};
   assert.match(walkInWords(automaton, nul, Buffer.from("IT\0"), text),
@@ -156,11 +159,11 @@ test("what the automaton did, in sentences", () => {
   const says = Array.from({length: subSteps(im)}, (_, k) => subStepInWords(automaton, im, input, k));
   assert.deepEqual(says, [
     "The automaton starts in state 1 at byte 3.",
-    "Byte 3, <code>I</code> (class 2): from state 1 to state 3, which accepts rule 35 (the word rule): flex " +
+    `Byte 3, <code>I</code> (class 2): from state 1 to state 3, which accepts rule ${WORD} (the word rule): flex ` +
       "remembers it and where the match would end, after 1 byte.",
     "Byte 4, <code>M</code> (class 3): from state 3 to state 4.",
     "Byte 5, a space (class 5): from state 4 to state 8.",
     "Byte 6, <code>x</code>, has no transition from state 8: the automaton jams.",
-    "Flex backs up 2 bytes to the last accepting state, state 3, after 1 byte: rule 35 (the word rule) wins.",
+    `Flex backs up 2 bytes to the last accepting state, state 3, after 1 byte: rule ${WORD} (the word rule) wins.`,
   ]);
 });

@@ -35,7 +35,9 @@ test("a state and its transitions, in words", async () => {
   const start = stateInWords(a, a.start);
   assert.match(start, new RegExp(`^<p><strong>State ${a.start}</strong>, accepting no rule, the start state\\. ` +
     "Its transitions:</p><ul class=\"moves\">"));
-  assert.equal([...start.matchAll(/<li /g)].length, 21);
+  // One line for each state that the start state leads to (class 0 is
+  // flex's end of its buffer, which no byte of the input reaches).
+  assert.equal([...start.matchAll(/<li /g)].length, new Set(a.next[a.start].slice(1).filter((n) => n > 0)).size);
   assert.match(start, /<code>any other<\/code> → state \d+<\/li><\/ul>$/);
 });
 

@@ -13,7 +13,7 @@ const HANG = 5 * 60 * 1000;
 const MIB = 2 ** 20;
 
 module.exports = async (t) => {
-  const {page} = t;
+  const {page, ranks: {BLANK, WORD}} = t;
   const message = (key) => page.evaluate((k) => document.querySelector(`#messages [data-key="${k}"]`)?.textContent || "", key);
   const dismiss = (key) => page.evaluate((k) => document.querySelector(`#messages [data-key="${k}"] button`)?.click(), key);
 
@@ -88,7 +88,7 @@ module.exports = async (t) => {
                               match: {start: 2 * pairs - 2, length: 2, matched: 2}}, "24 MiB of `a `: the last token");
   assert.equal(got.narration, 15 + pairs * narration, "24 MiB of `a `: the narration pane's length");
   assert.deepEqual(Buffer.from(got.tail), t.native(Buffer.from("a a a ")).output.subarray(-40), "its last bytes");
-  assert.deepEqual(got.counts, {"1": pairs, "35": pairs}, "24 MiB of `a `: the rule table's counts");
+  assert.deepEqual(got.counts, {[BLANK]: pairs, [WORD]: pairs}, "24 MiB of `a `: the rule table's counts");
   assert.doesNotMatch(got.message, /Abort/, "24 MiB of `a `: no message of an abort");
   t.count("large program checks");
 

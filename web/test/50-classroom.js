@@ -15,7 +15,7 @@ const path = require("node:path");
 const {pathToFileURL} = require("node:url");
 
 module.exports = async (t) => {
-  const {page} = t;
+  const {page, ranks: {BLANK, phraseRank}} = t;
   const HANG = {timeout: t.HANG};  // ends a hang only
   const example = (name) => t.examples.find((e) => e.name === name);
   const loop = example("loop.lol");
@@ -65,8 +65,10 @@ module.exports = async (t) => {
     // A short explanation, then a message: nothing moves.
     await pointAt(8);
     assert.deepEqual((await boxes()).panes, long.panes, `${where}: the panes, after a shorter explanation`);
-    await page.click('#rules tr[data-rank="7"] button');  // GIMMEH, which loop.lol lacks
-    await page.waitForFunction(() => document.getElementById("messages").textContent.includes("rule 7"), HANG);
+    const gimmeh = phraseRank("GIMMEH");  // which loop.lol lacks
+    await page.click(`#rules tr[data-rank="${gimmeh}"] button`);
+    await page.waitForFunction((said) => document.getElementById("messages").textContent.includes(said), HANG,
+                               `rule ${gimmeh}`);
     assert.deepEqual((await boxes()).panes, long.panes, `${where}: the panes, with a message`);
     await page.click('#messages [data-key="rule"] .dismiss');
     t.count("layout checks");
@@ -219,7 +221,7 @@ module.exports = async (t) => {
   };
   for (const e of t.examples) {
     const matches = t.expectedTokens.find((x) => x.name === e.name).tokens;
-    const blanks = matches.findIndex(([, , rank], i) => rank === 1 && matches[i + 1] && matches[i + 1][2] === 1);
+    const blanks = matches.findIndex(([, , rank], i) => rank === BLANK && matches[i + 1] && matches[i + 1][2] === BLANK);
     const offsets = [0, e.input.length >> 1, e.input.length - 1];
     if (blanks >= 0) offsets.push(matches[blanks + 1][0]);  // the second blank of a run
     await t.load(e.input);

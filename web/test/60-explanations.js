@@ -21,71 +21,82 @@ const NARRATED = "lolex, on a pipe or a terminal, narrates the match as soon as 
 const WAITS = "After the match's last byte the automaton's state still has transitions, so a further byte decides it, " +
   "and lolex too waits for that byte.";
 
-// [program, cursor, what the panel says, what it must not say, rule table rows]
-const SAYS = [
+// [program, cursor, what the panel says, what it must not say, rule table rows], given
+// the ranks of the rule table.
+const saying = ({BLANK, LINE_COMMENT, BLOCK_COMMENT, EXIT, WORD, COPY, phraseRank}) => [
   ["x.exit more", 2,
    ["the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) and never reads the other 4",
     "the scanner read 5 bytes from here, exit␣: at a space, byte 6, no rule could go on"],
-   ["never read."], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"]],
+   ["never read."], [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`]],
   ["x.exit", 2, ["it prints nothing: the scan ends here.", "read on to the end of the input (4 bytes from here)"],
-   ["no token"], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"]],
+   ["no token"], [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`]],
   // A match complete at its last byte (its state has no transition on any
   // byte): decided without the next byte, which flex's loop reads anyway,
   // and narrated by lolex as soon as its last byte has arrived; at the end
   // of the input as in the middle.
-  ...[["HAI\n", 3, ["37 won wins, 1 byte"]], ["HAI\nBTW z\n", 4, ["2 won wins, 6 bytes", "35 matched 3 bytes", "37 matched 1 byte"]]]
+  ...[["HAI\n", 3, [`${COPY} won wins, 1 byte`]],
+      ["HAI\nBTW z\n", 4, [`${LINE_COMMENT} won wins, 6 bytes`, `${WORD} matched 3 bytes`, `${COPY} matched 1 byte`]]]
     .map(([text, at, rows]) => [text, at, [COMPLETE, "looks for the byte after it anyway, and finds the end of the input", NARRATED],
                                 ["could still have gone on", "no rule could go on", WAITS], rows]),
-  ...[["HAI\nx", 3, "x (byte 4)", ["37 won wins, 1 byte"]],
-      ["BTW a\nb", 0, "b (byte 6)", ["2 won wins, 6 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],
-      ["I HAS A x", 0, "a space (byte 7)", ["8 won wins, 7 bytes", "35 matched 1 byte", "37 matched 1 byte"]],
-      ["O RLY?x", 0, "x (byte 6)", ["25 won wins, 6 bytes", "35 matched 1 byte", "37 matched 1 byte"]]]
+  ...[["HAI\nx", 3, "x (byte 4)", [`${COPY} won wins, 1 byte`]],
+      ["BTW a\nb", 0, "b (byte 6)", [`${LINE_COMMENT} won wins, 6 bytes`, `${WORD} matched 3 bytes`, `${COPY} matched 1 byte`]],
+      ["I HAS A x", 0, "a space (byte 7)",
+       [`${phraseRank("I HAS A")} won wins, 7 bytes`, `${WORD} matched 1 byte`, `${COPY} matched 1 byte`]],
+      ["O RLY?x", 0, "x (byte 6)",
+       [`${phraseRank("O RLY?")} won wins, 6 bytes`, `${WORD} matched 1 byte`, `${COPY} matched 1 byte`]]]
     .map(([text, at, next, rows]) => [text, at, [COMPLETE, `reads the byte after it anyway, ${next}, looking up its transition`, NARRATED],
                                       ["no rule could go on", "end of the input", WAITS], rows]),
   // A blank is complete at its byte too; when lolex narrates a match is
   // said of phrases and of matches that end a line only.
   ["a b", 1, [COMPLETE, "reads the byte after it anyway, b (byte 2), looking up its transition"], [NARRATED, WAITS],
-   ["1 won wins, 1 byte", "37 matched 1 byte"]],
+   [`${BLANK} won wins, 1 byte`, `${COPY} matched 1 byte`]],
   // One whose state still has transitions: the next byte decides, and lolex waits for it.
   ["HAI x", 0, ["the scanner read 4 bytes from here, HAI␣: at a space, byte 3, no rule could go on", WAITS], [COMPLETE],
-   ["4 won wins, 3 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],
+   [`${phraseRank("HAI")} won wins, 3 bytes`, `${WORD} matched 3 bytes`, `${COPY} matched 1 byte`]],
   ["abc1", 0, ["the scanner read 4 bytes from here, abc1: at 1, byte 3, no rule could go on", WAITS], [COMPLETE],
-   ["35 won wins, 3 bytes", "37 matched 1 byte"]],
+   [`${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`]],
   // ... and where one could have: a word, a comment with no line feed yet.
   ["HAI", 0, ["read on to the end of the input (3 bytes from here): until then a rule could still have gone on"], [],
-   ["4 won wins, 3 bytes", "35 matched 3 bytes", "37 matched 1 byte"]],
+   [`${phraseRank("HAI")} won wins, 3 bytes`, `${WORD} matched 3 bytes`, `${COPY} matched 1 byte`]],
   ["BTW z\r", 0, ["read on to the end of the input (6 bytes from here): until then a rule could still have gone on",
-                  "Rule 2, the line comment rule, tried: it read BTW z↵ and then the input ends before a line feed comes"], [],
-   ["2 tried fails at 6", "35 won wins, 3 bytes", "37 matched 1 byte"]],
+                  `Rule ${LINE_COMMENT}, the line comment rule, tried: it read BTW z↵ and then the input ends ` +
+                  "before a line feed comes"], [],
+   [`${LINE_COMMENT} tried fails at 6`, `${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`]],
   // Phrases cut short by a space: of one word as of several.
-  ["OMG WTF", 0, ["Rule 31, the phrase OMGWTF, was cut short: it read OMG, then found a space where it needs W"], [],
-   ["30 won wins, 3 bytes", "31 tried fails at 3", "35 matched 3 bytes", "37 matched 1 byte"]],
-  ["KTHX BYE", 0, ["Rule 5, the phrase KTHXBYE, was cut short: it read KTHX, then found a space where it needs B"], [],
-   ["5 tried fails at 4", "35 won wins, 4 bytes", "37 matched 1 byte"]],
-  ["SUM O", 0, ["Rule 10, the phrase SUM OF, was cut short: it read SUM O, then found the end of the input where it needs F"],
-   [], ["10 tried fails at 5", "35 won wins, 3 bytes", "37 matched 1 byte"]],
-  ["IM IN Y", 0, ["Rule 20, the phrase IM IN YR, was cut short: it read IM IN Y, then found the end of the input where it needs R"],
-   [], ["19 tried fails at 3", "20 tried fails at 7", "35 won wins, 2 bytes", "37 matched 1 byte"]],
+  ["OMG WTF", 0, [`Rule ${phraseRank("OMGWTF")}, the phrase OMGWTF, was cut short: it read OMG, then found a space ` +
+                  "where it needs W"], [],
+   [`${phraseRank("OMG")} won wins, 3 bytes`, `${phraseRank("OMGWTF")} tried fails at 3`, `${WORD} matched 3 bytes`,
+    `${COPY} matched 1 byte`]],
+  ["KTHX BYE", 0, [`Rule ${phraseRank("KTHXBYE")}, the phrase KTHXBYE, was cut short: it read KTHX, then found a space ` +
+                   "where it needs B"], [],
+   [`${phraseRank("KTHXBYE")} tried fails at 4`, `${WORD} won wins, 4 bytes`, `${COPY} matched 1 byte`]],
+  ["SUM O", 0, [`Rule ${phraseRank("SUM OF")}, the phrase SUM OF, was cut short: it read SUM O, then found the end of ` +
+                "the input where it needs F"],
+   [], [`${phraseRank("SUM OF")} tried fails at 5`, `${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`]],
+  ["IM IN Y", 0, [`Rule ${phraseRank("IM IN YR")}, the phrase IM IN YR, was cut short: it read IM IN Y, then found the ` +
+                  "end of the input where it needs R"],
+   [], [`${phraseRank("IM OUTTA YR")} tried fails at 3`, `${phraseRank("IM IN YR")} tried fails at 7`,
+        `${WORD} won wins, 2 bytes`, `${COPY} matched 1 byte`]],
   // A word that only begins like a phrase of one word is no phrase cut short.
-  ["IT\n", 0, ["Rule 35, the word rule"], ["cut short"], ["35 won wins, 2 bytes", "37 matched 1 byte"]],
+  ["IT\n", 0, [`Rule ${WORD}, the word rule`], ["cut short"], [`${WORD} won wins, 2 bytes`, `${COPY} matched 1 byte`]],
   // A block comment that never closes: the TLDR without its line break.
-  ["OBTW x TLDR", 0, ["Rule 3, the block comment rule, tried: it read all 11 bytes to the end of the input, and the one " +
-                      "TLDR after this OBTW, at byte 7, has no line break after it (the input ends after it)"], [],
-   ["3 tried fails at 11", "35 won wins, 4 bytes", "37 matched 1 byte"]],
+  ["OBTW x TLDR", 0, [`Rule ${BLOCK_COMMENT}, the block comment rule, tried: it read all 11 bytes to the end of ` +
+                      "the input, and the one TLDR after this OBTW, at byte 7, has no line break after it (the input ends after it)"], [],
+   [`${BLOCK_COMMENT} tried fails at 11`, `${WORD} won wins, 4 bytes`, `${COPY} matched 1 byte`]],
   ["OBTW x TLDR y\nTLDR\r", 0, ["none of the 2 TLDRs after this OBTW has a line break after it (the last, at byte 14: " +
                                "a carriage return and then the end of the input)"], [],
-   ["3 tried fails at 19", "35 won wins, 4 bytes", "37 matched 1 byte"]],
+   [`${BLOCK_COMMENT} tried fails at 19`, `${WORD} won wins, 4 bytes`, `${COPY} matched 1 byte`]],
   ["OBTW x TLDR. y", 0, ["the one TLDR after this OBTW, at byte 7, has no line break after it (. follows it)"], [],
-   ["3 tried fails at 14", "35 won wins, 4 bytes", "37 matched 1 byte"]],
+   [`${BLOCK_COMMENT} tried fails at 14`, `${WORD} won wins, 4 bytes`, `${COPY} matched 1 byte`]],
   ["OBTW x", 0, ["it read all 6 bytes to the end of the input, and no TLDR follows this OBTW anywhere"], ["line break after"],
-   ["3 tried fails at 6", "35 won wins, 4 bytes", "37 matched 1 byte"]],
+   [`${BLOCK_COMMENT} tried fails at 6`, `${WORD} won wins, 4 bytes`, `${COPY} matched 1 byte`]],
 ];
 
 // The teaching table's patterns by rank, and its definitions, as rules.l
 // writes them: the rules.l that the build wrote from its template, in the
 // build's folder generated/, beside the page's folder.
-function teachingTable(site) {
-  const text = fs.readFileSync(path.join(site, "..", "generated", "rules.l"), "latin1");
+function teachingTable(generated) {
+  const text = fs.readFileSync(path.join(generated, "rules.l"), "latin1");
   const [head, rules] = text.split(/^%%$/m);
   const patterns = [];
   for (const m of rules.matchAll(/^(\S.*?)\s+(?:RANK|LAST)\((\d+)\);/gm)) patterns[Number(m[2]) - 1] = m[1];
@@ -95,8 +106,8 @@ function teachingTable(site) {
 }
 
 module.exports = async (t) => {
-  const {page, load, panel, count, HANG} = t;
-  for (const [text, offset, says, never, rows] of SAYS) {
+  const {page, load, panel, count, HANG, ranks} = t;
+  for (const [text, offset, says, never, rows] of saying(ranks)) {
     const where = `${JSON.stringify(text)} at ${offset}`;
     await load(Buffer.from(text, "latin1"));
     await page.evaluate((o) => window.lolex.moveCaret(o), offset);
@@ -116,8 +127,8 @@ module.exports = async (t) => {
 
   // The Rules pane: each rank's pattern as rules.l writes it, and the
   // definitions that a pattern uses, each as rules.l defines it, on demand.
-  const table = teachingTable(t.args.site);
-  assert.equal(table.patterns.length, 37, "rules.l's ranks");
+  const table = teachingTable(t.generated);
+  assert.equal(table.patterns.length, ranks.RANKS, "rules.l's ranks");
   const pane = await page.$$eval("#rules tr[data-rank]", (rows) => rows.map((row) => ({
     pattern: row.querySelector("button code").textContent,
     definitions: row.querySelector("details.definitions pre")?.textContent ?? null,
@@ -138,7 +149,7 @@ module.exports = async (t) => {
     count("rule table checks");
   });
   // Shown on demand: closed at first, open once its summary is clicked.
-  const definitions = '#rules tr[data-rank="3"] details.definitions';
+  const definitions = `#rules tr[data-rank="${ranks.BLOCK_COMMENT}"] details.definitions`;
   assert.equal(await page.$eval(`${definitions} pre`, (e) => e.checkVisibility()), false, "the definitions, at first");
   await page.click(`${definitions} summary`);
   assert.equal(await page.$eval(`${definitions} pre`, (e) => e.checkVisibility()), true, "the definitions, opened");

@@ -12,7 +12,8 @@ const assert = require("node:assert/strict");
 const path = require("node:path");
 
 module.exports = async (t) => {
-  const {page, count, HANG} = t;
+  const {page, count, HANG, ranks: {LINE_COMMENT, WORD, COPY, phraseRank}} = t;
+  const imInYr = phraseRank("IM IN YR");
   const bytesOf = (text) => Buffer.from(text, "latin1");
   const bound = {timeout: HANG};  // only ends a hang
 
@@ -72,11 +73,11 @@ module.exports = async (t) => {
   // ---- The walk of known matches: its strip and its graph ----
   // [program, the caret's byte, the match's start, its rank and length, how the walk stops]
   const KNOWN = [
-    ["IM IN YR loop\n", 3, 0, 20, 8, "jam"],
-    ["SUM O", 1, 0, 35, 3, "end"],
-    ["OMGWTF x", 2, 0, 31, 6, "jam"],
-    ["x BTW hi\n", 4, 2, 2, 7, "end"],
-    ["a\0b", 0, 0, 35, 1, "jam"],
+    ["IM IN YR loop\n", 3, 0, imInYr, 8, "jam"],
+    ["SUM O", 1, 0, WORD, 3, "end"],
+    ["OMGWTF x", 2, 0, phraseRank("OMGWTF"), 6, "jam"],
+    ["x BTW hi\n", 4, 2, LINE_COMMENT, 7, "end"],
+    ["a\0b", 0, 0, WORD, 1, "jam"],
   ];
   for (const [text, caret, start, rank, length, stopped] of KNOWN) {
     const input = bytesOf(text);
@@ -115,18 +116,18 @@ module.exports = async (t) => {
   await t.load(bytesOf("IM IN YR loop\n"));
   const loop = await walkOf(bytesOf("IM IN YR loop\n"), 0);
   await page.evaluate(() => window.lolex.moveCaret(2));
-  await t.waitForSaid("Rule 20, the phrase IM IN YR");
-  const sentence = `The automaton read 9 bytes: after IM IN YR it was in state ${loop.states[7]}, which accepts rule 20; ` +
-    "no byte has a transition from there, so the match is complete at its last byte, yet flex's full-table loop " +
-    "read the next byte, a space, to find that out; it backs up 0 bytes and rule 20 wins.";
+  await t.waitForSaid(`Rule ${imInYr}, the phrase IM IN YR`);
+  const sentence = `The automaton read 9 bytes: after IM IN YR it was in state ${loop.states[7]}, which accepts rule ` +
+    `${imInYr}; no byte has a transition from there, so the match is complete at its last byte, yet flex's full-table ` +
+    `loop read the next byte, a space, to find that out; it backs up 0 bytes and rule ${imInYr} wins.`;
   await waitFor("the automaton's sentence", (s) => s.says.includes(sentence));
   // And with a back-up: SUM O at the end of the input.
   await t.load(bytesOf("SUM O"));
   const sum = await walkOf(bytesOf("SUM O"), 0);
   await page.evaluate(() => window.lolex.moveCaret(0));
   await waitFor("the sentence of a back-up", (s) => s.says.includes(
-    `after SUM it was in state ${sum.states[2]}, which accepts rule 35, and flex remembered it; it read on 2 bytes ` +
-    `to state ${sum.states[4]}, which accepts nothing, where the input ends, so flex backs up 2 bytes`));
+    `after SUM it was in state ${sum.states[2]}, which accepts rule ${WORD}, and flex remembered it; it read on 2 ` +
+    `bytes to state ${sum.states[4]}, which accepts nothing, where the input ends, so flex backs up 2 bytes`));
   count("automaton sentences");
   // A program in which the token explained is gone: its walk goes, and the
   // automaton's line stays in the page for the next one.
@@ -181,7 +182,8 @@ module.exports = async (t) => {
     count("sub-steps with F7");
   }
   const subSays = await page.$eval("#automaton-says .sub-step", (e) => e.textContent);
-  assert.match(subSays, /^Flex backs up 0 bytes to the last accepting state, state \d+, after 8 bytes: rule 20 /);
+  assert.match(subSays, new RegExp("^Flex backs up 0 bytes to the last accepting state, state \\d+, after 8 bytes: " +
+                                   `rule ${imInYr} `));
   // The buttons do as the keys do.
   await page.click("#byte-back");
   await waitFor("◀ Byte", (s) => s.stop.now && s.underline === "IM IN YR ");
@@ -281,7 +283,7 @@ module.exports = async (t) => {
   await t.load(bytesOf("HAI\nIM IN YR loop\n  VISIBLE x\nIM OUTTA YR loop\nKTHXBYE\n"));
   await page.click('#stepper [data-step="start"]');
   await t.waitForPanel(0);
-  for (const start of [3, 4]) await t.stepped("F8", start, start === 3 ? 37 : 20);
+  for (const start of [3, 4]) await t.stepped("F8", start, start === 3 ? COPY : imInYr);
   const imIn = await walkOf(bytesOf("HAI\nIM IN YR loop\n"), 4);
   await waitFor("the step's walk", (s) => s.cells.length === imIn.count && s.pane.stepping === "true");
   for (let k = 0; k < 4; k++) await page.keyboard.press("F7");

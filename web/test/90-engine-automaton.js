@@ -8,7 +8,7 @@ const assert = require("node:assert/strict");
 const {spawnSync} = require("node:child_process");
 const path = require("node:path");
 
-module.exports = async ({page, args, cases, examples, expectedTokens, count}) => {
+module.exports = async ({page, args, cases, examples, expectedTokens, count, ranks}) => {
   // The walk against explain() at every match start.
   for (const e of expectedTokens) {
     const got = await page.evaluate(async (hex, starts) => {
@@ -28,12 +28,15 @@ module.exports = async ({page, args, cases, examples, expectedTokens, count}) =>
 
   // Known walks: [input, start, length, rank, stop, reason, backup, the
   // steps' accepting ranks, where the stand-in was read].
+  const {BLOCK_COMMENT, WORD, phraseRank} = ranks;
+  const [imInYr, omg, omgwtf] = ["IM IN YR", "OMG", "OMGWTF"].map(phraseRank);
   const known = [
-    ["IM IN YR x", 0, 8, 20, 8, "jam", 0, [35, 35, 0, 0, 0, 0, 0, 20], []],
-    ["SUM O1", 0, 3, 35, 5, "jam", 2, [35, 35, 35, 0, 0], []],
-    ["OMGWTF", 0, 6, 31, 6, "end", 0, [35, 35, 30, 35, 35, 31], []],
-    ["OBTW x", 0, 4, 35, 6, "end", 2, [35, 35, 35, 35, 0, 0], []],
-    ["OBTW \0\nTLDR\n", 0, 12, 3, 12, "end", 0, [35, 35, 35, 35, 0, 0, 0, 0, 0, 0, 0, 3], [5]],
+    ["IM IN YR x", 0, 8, imInYr, 8, "jam", 0, [WORD, WORD, 0, 0, 0, 0, 0, imInYr], []],
+    ["SUM O1", 0, 3, WORD, 5, "jam", 2, [WORD, WORD, WORD, 0, 0], []],
+    ["OMGWTF", 0, 6, omgwtf, 6, "end", 0, [WORD, WORD, omg, WORD, WORD, omgwtf], []],
+    ["OBTW x", 0, 4, WORD, 6, "end", 2, [WORD, WORD, WORD, WORD, 0, 0], []],
+    ["OBTW \0\nTLDR\n", 0, 12, BLOCK_COMMENT, 12, "end", 0,
+     [WORD, WORD, WORD, WORD, 0, 0, 0, 0, 0, 0, 0, BLOCK_COMMENT], [5]],
   ];
   for (const [text, start, length, rank, stop, reason, backup, accepts, standIns] of known) {
     const w = await page.evaluate(async (text, start) => {

@@ -10,8 +10,10 @@ import {stateInWords, walkInWords, subSteps} from "../page/src/automaton-tables.
 import {createWalkShown} from "../page/src/walk-shown.js";
 import {bytes, automaton, walk} from "./engine.mjs";
 import {settle} from "./clock.mjs";
-// The ranks of the word and number rules, from the program's rule file.
-import {WORD, NUMBER} from "rule-table";
+// The ranks of the block comment, word and number rules, from the
+// program's rule file, and of a keyword phrase.
+import {BLOCK_COMMENT, WORD, NUMBER} from "rule-table";
+import {phraseRank} from "./ranks.mjs";
 
 const text = (input) => (from, to) => `<${Buffer.from(input.subarray(from, to)).toString("latin1")}>`;
 
@@ -26,14 +28,16 @@ test("a state and its transitions, in words", async () => {
   const cases = [
     // One transition: it is listed, and the state does not jam on every byte.
     [number, `<p><strong>State ${number}</strong>, accepting: rule ${NUMBER}, number${moves([[twoDigits, "[0-9]"]])}`],
-    [phrase, `<p><strong>State ${phrase}</strong>, accepting: rule 20, IM IN YR. No byte leads on from it: the ` +
-      "automaton jams there on every byte.</p>"],
+    [phrase, `<p><strong>State ${phrase}</strong>, accepting: rule ${phraseRank("IM IN YR")}, IM IN YR. No byte ` +
+      "leads on from it: the automaton jams there on every byte.</p>"],
   ];
   for (const [state, said] of cases) assert.equal(stateInWords(a, state), said, `state ${state}`);
   const start = stateInWords(a, a.start);
   assert.match(start, new RegExp(`^<p><strong>State ${a.start}</strong>, accepting no rule, the start state\\. ` +
     "Its transitions:</p><ul class=\"moves\">"));
-  assert.equal([...start.matchAll(/<li /g)].length, 21);
+  // One line for each state that the start state leads to (class 0 is
+  // flex's end of its buffer, which no byte of the input reaches).
+  assert.equal([...start.matchAll(/<li /g)].length, new Set(a.next[a.start].slice(1).filter((n) => n > 0)).size);
   assert.match(start, /<code>any other<\/code> → state \d+<\/li><\/ul>$/);
 });
 
@@ -42,8 +46,9 @@ test("what a walk did, in sentences", async () => {
   // [input, the sentence, given the walk's states]
   const cases = [
     ["IM IN YR x", (s) => `The automaton read 9 bytes: after <IM IN YR> it was in state ${s[7]}, which accepts rule ` +
-      "20; no byte has a transition from there, so the match is complete at its last byte, yet flex's full-table " +
-      "loop read the next byte, a space, to find that out; it backs up 0 bytes and rule 20 wins."],
+      `${phraseRank("IM IN YR")}; no byte has a transition from there, so the match is complete at its last byte, ` +
+      "yet flex's full-table loop read the next byte, a space, to find that out; it backs up 0 bytes and rule " +
+      `${phraseRank("IM IN YR")} wins.`],
     ["SUM O1", (s) => `The automaton read 6 bytes: after <SUM> it was in state ${s[2]}, which accepts rule ${WORD}, and ` +
       `flex remembered it; it read on 2 bytes to state ${s[4]}, which accepts nothing, where <code>1</code> has no ` +
       `transition, so flex backs up 2 bytes to the last accepting state, and rule ${WORD} wins with 3 bytes.`],
@@ -51,8 +56,8 @@ test("what a walk did, in sentences", async () => {
       `flex remembered it; it read on 2 bytes to state ${s[5]}, which accepts nothing, where the input ends, so ` +
       `flex backs up 2 bytes to the last accepting state, and rule ${WORD} wins with 4 bytes.`],
     ["OBTW \0\nTLDR\n", (s) => `The automaton read 12 bytes: after <OBTW \0\nTLDR\n> it was in state ${s[11]}, ` +
-      "which accepts rule 3; the input ends there, so flex backs up 0 bytes and rule 3 wins. A NUL byte goes into " +
-      "the automaton as another byte that no rule names, of class 1."],
+      `which accepts rule ${BLOCK_COMMENT}; the input ends there, so flex backs up 0 bytes and rule ${BLOCK_COMMENT} ` +
+      "wins. A NUL byte goes into the automaton as another byte that no rule names, of class 1."],
     ["x\0", (s) => `The automaton read 2 bytes: after <x> it was in state ${s[0]}, which accepts rule ${WORD}; a NUL ` +
       `byte has no transition from there, so flex backs up 0 bytes and rule ${WORD} wins. A NUL byte goes into the ` +
       "automaton as another byte that no rule names, of class 1."],

@@ -7,9 +7,9 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import {bytesInWords, classOfByte, transitionsOf, graphOf, stripCells, walkInWords, subStepInWords, subSteps}
   from "../page/src/automaton-tables.js";
-// The ranks of the word rule and of the copied byte's, from the program's
-// rule file.
-import {WORD, COPY} from "rule-table";
+// The ranks of the blank and word rules and of the copied byte's, from the
+// program's rule file.
+import {BLANK, WORD, COPY} from "rule-table";
 
 const range = (from, to) => Array.from({length: to - from + 1}, (_, i) => from + i);
 const code = (c) => c.charCodeAt(0);
@@ -17,7 +17,7 @@ const code = (c) => c.charCodeAt(0);
 // Classes: 1 the letters but I, M and T; 2 I; 3 M; 4 T; 5 space; 6 line
 // feed; 7 every other byte. States: 1 the start; 2 a word (the word rule);
 // 3 `I` and 5 `IT` (words too); 4 `IM`, which accepts nothing; 6 a blank
-// (rule 1); 7 any other byte (the copied byte's rule); 8 `IM ` (nothing,
+// (the blank rule); 7 any other byte (the copied byte's rule); 8 `IM ` (nothing,
 // and no way on); 9 a line's body (every byte but a line feed).
 const automaton = {
   states: 9, start: 1,
@@ -36,7 +36,7 @@ const automaton = {
     [0, 0, 0, 0, 0, 0, 0, 0],
     [0, 9, 9, 9, 9, 9, -1, 9],
   ],
-  accept: [0, 0, WORD, WORD, 0, WORD, 1, COPY, 0, 0],
+  accept: [0, 0, WORD, WORD, 0, WORD, BLANK, COPY, 0, 0],
 };
 
 test("bytes in words", () => {

@@ -118,11 +118,30 @@ const examples = fs.readdirSync(exampleDir).filter((f) => f.endsWith(".lol")).so
 const usage = fs.readFileSync(path.join(args.source, "docs", "usage.md"), "latin1");
 const phraseTable = usage.slice(usage.indexOf("| phrase | description |")).split("\n\n")[0];
 const phrases = new Map([...phraseTable.matchAll(/^\| `([^`]+)` \| ([^|`]+?) \|$/gm)].map((m) => [m[1], m[2]]));
-assert.equal(phrases.size, 30, "the usage guide's phrase table");
+
+// What the build wrote from the program's rule file, in its folder
+// generated/ beside the page's: the rule table's phrases and its ranks.
+const generated = path.join(args.site, "..", "generated");
+const ruleTable = JSON.parse(fs.readFileSync(path.join(generated, "rule_table.json"), "utf8"));
+// The ranks that the checks expect, by the names of the module rule-table
+// (BLANK, ..., WORD, NUMBER, COPY; RANKS, how many there are), and a
+// keyword phrase's, phraseRank("IM IN YR"); the numbered files have them
+// as `t.ranks`.
+const ranks = {
+  ...Object.fromEntries(Object.entries(ruleTable.ranks).map(([kind, rank]) => [kind.toUpperCase(), rank])),
+  phraseRank(text) {
+    const i = ruleTable.phrases.findIndex(([p]) => p === text);
+    assert.ok(i >= 0, `${JSON.stringify(text)} is no phrase of the rule table`);
+    return ruleTable.ranks.first_phrase + i;
+  },
+};
+const {BLANK, LINE_COMMENT, BLOCK_COMMENT, EXIT, WORD, COPY, RANKS, phraseRank} = ranks;
+assert.equal(phrases.size, ruleTable.phrases.length, "the usage guide's phrase table");
 
 // The kind of a token of the ranked rule of rank `rank`.
-const kindOfRank = (rank) => rank === 1 ? "dropped blank" : rank === 2 ? "line comment" : rank === 3 ? "block comment"
-  : rank <= 33 ? "keyword phrase" : ["exit", "word", "number", "copied byte"][rank - 34];
+const kindOfRank = (rank) => rank === BLANK ? "dropped blank" : rank === LINE_COMMENT ? "line comment"
+  : rank === BLOCK_COMMENT ? "block comment" : rank < EXIT ? "keyword phrase"
+  : ["exit", "word", "number", "copied byte"][rank - EXIT];
 const KNOWN_KINDS = ["dropped blank", "line comment", "block comment", "keyword phrase", "exit", "word", "number",
                      "copied byte"];
 const LABELS = {"word": "String Literals ", "number": "Number Literals ",
@@ -334,7 +353,7 @@ const mainChecks = {
       });
       const last = e.tokens[e.tokens.length - 1];
       if (got.after !== undefined) {
-        assert.equal(last[2], 34, `${e.name}: only exit ends a scan early`);
+        assert.equal(last[2], EXIT, `${e.name}: only exit ends a scan early`);
         assert.equal(got.after, null, `${e.name}: after exit, no token`);
         count("bytes after exit with no token");
       }
@@ -487,19 +506,21 @@ async function main() {
       .catch(async () => assert.fail(`the token panel says ${JSON.stringify(await said())}, not ${JSON.stringify(parts)}`));
     let box = await tokenBox(0);  // HAIKU
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("Rule 35, the word rule", "HAIKU", 'rule 4 "HAI": 3 bytes', "the longest match wins");
+    await waitForSaid(`Rule ${WORD}, the word rule`, "HAIKU", `rule ${phraseRank("HAI")} "HAI": 3 bytes`,
+                      "the longest match wins");
     assert.equal(await page.$eval('#narration [data-t="0"]', (el) => el.classList.contains("on")), true);
     count("pointing checks");
     box = await tokenBox(2);      // HAI
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("Rule 4, the phrase HAI", "Program started", "the rule listed first wins");
+    await waitForSaid(`Rule ${phraseRank("HAI")}, the phrase HAI`, "Program started", "the rule listed first wins");
     count("pointing checks");
     // The keyboard cursor: onto "I HAS A" on the second line.
     await page.mouse.move(5, 5);
     await page.keyboard.press("ArrowUp"); await page.keyboard.press("ArrowUp");
     await page.keyboard.press("Home");
     await page.keyboard.press("ArrowDown"); await page.keyboard.press("ArrowRight");
-    await waitForSaid("Rule 8, the phrase I HAS A", "Declare a Variable", "rule 35 [a-zA-Z]+: 1 byte");
+    await waitForSaid(`Rule ${phraseRank("I HAS A")}, the phrase I HAS A`, "Declare a Variable",
+                      `rule ${WORD} [a-zA-Z]+: 1 byte`);
     count("pointing checks");
 
     // ---- What the page says of a match, and the rule table beside it ----
@@ -519,35 +540,45 @@ async function main() {
     });
     const waitForPanel = (start) => page.waitForFunction((s) => document.getElementById("token").dataset.start === String(s),
       {timeout: HANG}, start).catch(async () => assert.fail(`the panel shows ${JSON.stringify(await panel())}, not byte ${start}`));
+    const sumOf = phraseRank("SUM OF"), imInYr = phraseRank("IM IN YR");
     const SHOWN = [
       // [program, cursor, [[rank, length] matching], rule table rows, what the panel says]
-      ["a b", 1, [[1, 1], [37, 1]], ["1 won wins, 1 byte", "37 matched 1 byte"],
-       ["Rule 1, the blank rule", "rule 37 (the copied-byte rule) both match 1 byte", "it prints nothing"]],
-      [";x", 0, [[37, 1]], ["37 won wins, 1 byte"], ["Only rule 37, the copied-byte rule, matches here"]],
-      ["BTW" + "q".repeat(70) + "\n", 5, [[2, 74], [35, 73], [37, 1]], ["2 won wins, 74 bytes", "35 matched 73 bytes", "37 matched 1 byte"],
+      ["a b", 1, [[BLANK, 1], [COPY, 1]], [`${BLANK} won wins, 1 byte`, `${COPY} matched 1 byte`],
+       [`Rule ${BLANK}, the blank rule`, `rule ${COPY} (the copied-byte rule) both match 1 byte`, "it prints nothing"]],
+      [";x", 0, [[COPY, 1]], [`${COPY} won wins, 1 byte`], [`Only rule ${COPY}, the copied-byte rule, matches here`]],
+      ["BTW" + "q".repeat(70) + "\n", 5, [[LINE_COMMENT, 74], [WORD, 73], [COPY, 1]],
+       [`${LINE_COMMENT} won wins, 74 bytes`, `${WORD} matched 73 bytes`, `${COPY} matched 1 byte`],
        ["its 74 bytes are the longest match here (the next longest is 73 bytes)"]],
-      ["OBTW " + "x".repeat(80) + " TLDR\n", 50, [[3, 91], [35, 4], [37, 1]], ["3 won wins, 91 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
-       ["Rule 3, the block comment rule", "bytes 0 to 90"]],
-      ["HAI OBTW", 5, [[35, 4], [37, 1]], ["3 tried fails at 4", "35 won wins, 4 bytes", "37 matched 1 byte"],
-       ["Rule 3, the block comment rule, tried", "all 4 bytes to the end of the input", "read on to the end of the input"]],
-      ["HAI BTW", 4, [[35, 3], [37, 1]], ["2 tried fails at 3", "35 won wins, 3 bytes", "37 matched 1 byte"],
-       ["Rule 2, the line comment rule, tried: it read BTW and then the input ends before a line feed comes"]],
-      ["BTW a\rb\n", 0, [[35, 3], [37, 1]], ["2 tried fails at 6", "35 won wins, 3 bytes", "37 matched 1 byte"],
+      ["OBTW " + "x".repeat(80) + " TLDR\n", 50, [[BLOCK_COMMENT, 91], [WORD, 4], [COPY, 1]],
+       [`${BLOCK_COMMENT} won wins, 91 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
+       [`Rule ${BLOCK_COMMENT}, the block comment rule`, "bytes 0 to 90"]],
+      ["HAI OBTW", 5, [[WORD, 4], [COPY, 1]],
+       [`${BLOCK_COMMENT} tried fails at 4`, `${WORD} won wins, 4 bytes`, `${COPY} matched 1 byte`],
+       [`Rule ${BLOCK_COMMENT}, the block comment rule, tried`, "all 4 bytes to the end of the input",
+        "read on to the end of the input"]],
+      ["HAI BTW", 4, [[WORD, 3], [COPY, 1]],
+       [`${LINE_COMMENT} tried fails at 3`, `${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`],
+       [`Rule ${LINE_COMMENT}, the line comment rule, tried: it read BTW and then the input ends before a line feed comes`]],
+      ["BTW a\rb\n", 0, [[WORD, 3], [COPY, 1]],
+       [`${LINE_COMMENT} tried fails at 6`, `${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`],
        ["a carriage return at byte 5 has no line feed after it"]],
-      ["SUM 1", 0, [[35, 3], [37, 1]], ["10 tried fails at 4", "35 won wins, 3 bytes", "37 matched 1 byte"],
-       ["Rule 10, the phrase SUM OF, was cut short: it read SUM␣, then found 1 where it needs O"]],
-      ["SUM O1", 0, [[35, 3], [37, 1]], ["10 tried fails at 5", "35 won wins, 3 bytes", "37 matched 1 byte"],
-       ["Rule 10, the phrase SUM OF, was cut short: it read SUM O, then found 1 where it needs F"]],
-      ["exit", 2, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
-       ["rule 34 stands before rule 35", "the scan ends here"]],
-      ["HAI exit more", 7, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+      ["SUM 1", 0, [[WORD, 3], [COPY, 1]], [`${sumOf} tried fails at 4`, `${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`],
+       [`Rule ${sumOf}, the phrase SUM OF, was cut short: it read SUM␣, then found 1 where it needs O`]],
+      ["SUM O1", 0, [[WORD, 3], [COPY, 1]], [`${sumOf} tried fails at 5`, `${WORD} won wins, 3 bytes`, `${COPY} matched 1 byte`],
+       [`Rule ${sumOf}, the phrase SUM OF, was cut short: it read SUM O, then found 1 where it needs F`]],
+      ["exit", 2, [[EXIT, 4], [WORD, 4], [COPY, 1]], [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
+       [`rule ${EXIT} stands before rule ${WORD}`, "the scan ends here"]],
+      ["HAI exit more", 7, [[EXIT, 4], [WORD, 4], [COPY, 1]],
+       [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
        ["bytes 4 to 7", "the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) " +
         "and never reads the other 4"]],
-      ["exit5", 0, [[34, 4], [35, 4], [37, 1]], ["34 won wins, 4 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+      ["exit5", 0, [[EXIT, 4], [WORD, 4], [COPY, 1]], [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
        ["the 1 byte after it gets no token: the scanner looked at it only to decide (5)"]],
-      ["IM IN YR x", 0, [[20, 8], [35, 2], [37, 1]], ["20 won wins, 8 bytes", "35 matched 2 bytes", "37 matched 1 byte"],
-       ["Rule 20, the phrase IM IN YR (keyword phrase): IM IN YR, bytes 0 to 7"]],
-      ["OBTW a\0b TLDR\nTLDR\n", 0, [[3, 14], [35, 4], [37, 1]], ["3 won wins, 14 bytes", "35 matched 4 bytes", "37 matched 1 byte"],
+      ["IM IN YR x", 0, [[imInYr, 8], [WORD, 2], [COPY, 1]],
+       [`${imInYr} won wins, 8 bytes`, `${WORD} matched 2 bytes`, `${COPY} matched 1 byte`],
+       [`Rule ${imInYr}, the phrase IM IN YR (keyword phrase): IM IN YR, bytes 0 to 7`]],
+      ["OBTW a\0b TLDR\nTLDR\n", 0, [[BLOCK_COMMENT, 14], [WORD, 4], [COPY, 1]],
+       [`${BLOCK_COMMENT} won wins, 14 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
        ["ends a block comment at its first terminator", "would take the longest match, 19 bytes", "lolex prints it whole"]],
     ];
     for (const [text, offset, listed, rows, says] of SHOWN) {
@@ -599,7 +630,7 @@ async function main() {
     }
 
     // ---- The rule table: its rules, counts, and choosing a rule ----
-    // The 37 rules in rank order, the phrases as the phrase table has them.
+    // The rules in rank order, the phrases as the phrase table has them.
     assert.deepEqual(await page.$$eval("#rules tr[data-rank] button code", (els) => els.map((e) => e.textContent)),
       ["[ \\t]", '"BTW"[^\\r\\n]*\\r?\\n', "{block_comment}", ...[...phrases.keys()].map((p) => `"${p}"`), '"exit"',
        "[a-zA-Z]+", "[0-9]+", ".|\\n"],
@@ -609,7 +640,7 @@ async function main() {
       const example = examples.find((e) => e.name === name);
       await load(example.input);
       const counts = await page.$$eval("#rules tr[data-rank] .count", (cells) => cells.map((c) => Number(c.textContent)));
-      const expected = new Array(37).fill(0);
+      const expected = new Array(RANKS).fill(0);
       for (const [, , rank] of expectedTokens.find((e) => e.name === name).tokens) expected[rank - 1]++;
       assert.deepEqual(counts, expected, `${name}: the tokens of each rule`);
       count("examples whose rule counts are right");
@@ -621,10 +652,10 @@ async function main() {
     await page.evaluate(() => window.lolex.moveCaret(0));
     let after = 0;
     for (const k of [0, 1, 2]) {
-      const next = loopTokens.find(([start, , rank]) => rank === 35 && start > after);
-      await page.click('#rules tr[data-rank="35"] button');
+      const next = loopTokens.find(([start, , rank]) => rank === WORD && start > after);
+      await page.click(`#rules tr[data-rank="${WORD}"] button`);
       await waitForPanel(next[0]);
-      assert.equal((await panel()).rank, 35, `the word rule's token ${k}`);
+      assert.equal((await panel()).rank, WORD, `the word rule's token ${k}`);
       after = next[0];
     }
     count("rule choices");
@@ -1014,7 +1045,8 @@ async function main() {
     await waitForSaid("word", "String Literals v");
     await page.$eval("#narration .cm-scroller", (el) => { el.scrollTop = el.scrollHeight * 0.6; });
     const farDown = await pointAtReport("Declare a Variable");
-    await waitForSaid("Rule 8, the phrase I HAS A", "Declare a Variable", "rule 35 [a-zA-Z]+: 1 byte");
+    await waitForSaid(`Rule ${phraseRank("I HAS A")}, the phrase I HAS A`, "Declare a Variable",
+                      `rule ${WORD} [a-zA-Z]+: 1 byte`);
     await page.waitForFunction((t) => {
       const token = document.querySelector(`#drop [data-t="${t}"]`);
       const scroller = document.querySelector("#drop .cm-scroller"), pane = scroller.getBoundingClientRect();
@@ -1094,7 +1126,7 @@ async function main() {
     await page.setViewport({width: 1366, height: 768});
     box = await (await page.$('#drop .tk[data-t="0"]')).boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-    await waitForSaid("Rule 4, the phrase HAI", "the rule listed first wins");
+    await waitForSaid(`Rule ${phraseRank("HAI")}, the phrase HAI`, "the rule listed first wins");
     assert.deepEqual(await inView(), {drop: true, narration: true, rules: true, explain: true, scrolls: false}, "1366 by 768");
     count("layout checks");
     // 400 wide: the explanation stays in view while a token is pointed at.
@@ -1112,7 +1144,7 @@ async function main() {
     // ---- Further checks: one file a subject beside this one (NN-*.js),
     // each a function of the page and the helpers above, run in the order
     // of their names ----
-    const helpers = {browser, page, args, native, cases, examples, expectedTokens, phrases, checkTokens, count,
+    const helpers = {browser, page, args, generated, ranks, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
                      reportBox, pointAtReport, inView, until, newPage, logged, HANG};
@@ -1129,9 +1161,9 @@ async function main() {
     await page.mouse.move(5, 5);
     await page.click('#stepper [data-step="start"]');
     const loopMatches = expectedTokens.find((e) => e.name === "loop.lol").tokens;
-    const loopEnd = loopMatches.findIndex(([, , rank]) => rank === 20);
+    const loopEnd = loopMatches.findIndex(([, , rank]) => rank === phraseRank("IM IN YR"));
     for (const [start, , rank] of loopMatches.slice(1, loopEnd + 1)) await stepped("F8", start, rank);
-    await waitForSaid("Rule 20, the phrase IM IN YR", "Starting a Loop");
+    await waitForSaid(`Rule ${phraseRank("IM IN YR")}, the phrase IM IN YR`, "Starting a Loop");
     if (args.screenshot) await page.screenshot({path: args.screenshot});
 
     assert.deepEqual(errors, [], "errors on the page");

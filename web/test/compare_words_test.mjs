@@ -10,8 +10,8 @@ import fs from "node:fs";
 import path from "node:path";
 import {comparisonInWords} from "../page/src/compare-words.js";
 import {bytes, compare} from "./engine.mjs";
-// The rank of the word rule, from the program's rule file.
-import {WORD} from "rule-table";
+// The ranks of the block comment and word rules, from the program's rule file.
+import {BLOCK_COMMENT, WORD} from "rule-table";
 
 const LF = '<span class="byte" title="line feed">¶</span>', NUL = '<span class="byte" title="NUL">∅</span>';
 const remark = (examined, times, size) => ` To get this far it examined ${examined} bytes, ${times} times the ` +
@@ -45,11 +45,12 @@ test("why the narrations differ", async () => {
   }
   // A difference that is neither: the two matches named.
   const input = bytes("OBTW x");
-  const other = {examined: 6, difference: {offset: 0, kind: "match", textbook: {start: 0, length: 6, rank: 3},
+  const other = {examined: 6, difference: {offset: 0, kind: "match",
+                                           textbook: {start: 0, length: 6, rank: BLOCK_COMMENT},
                                            walks: {lolex: {length: 4, rank: WORD, count: 6}}}};
   assert.deepEqual(comparisonInWords(input, other), {kind: "other", text: "The first difference is at byte 0 of the " +
     `program, <code>OBTW</code>: lolex's automaton matches rule ${WORD} (the word rule), 4 bytes; the textbook build's ` +
-    "rule 3 (the block comment rule), 6 bytes."});
+    `rule ${BLOCK_COMMENT} (the block comment rule), 6 bytes.`});
 });
 
 test("the remark on the textbook build's work: only where it is many times the program", async () => {

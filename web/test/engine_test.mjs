@@ -12,10 +12,8 @@ import {spawnSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import {startWorker} from "../engine/node_worker.mjs";
-import {PHRASES, FIRST_PHRASE, BLOCK_COMMENT, EXIT, WORD, COPY} from "rule-table";
-
-// The rank of a keyword phrase, from the program's rule file.
-const phrase = (text) => FIRST_PHRASE + PHRASES.findIndex(([p]) => p === text);
+import {LINE_COMMENT, BLOCK_COMMENT, EXIT, WORD, COPY, RANKS} from "rule-table";
+import {phraseRank as phrase} from "./ranks.mjs";
 
 const env = (name) => {
   const value = process.env[name];
@@ -126,8 +124,8 @@ test("the automaton: its states, byte classes, transitions and accepting states"
   assert.deepEqual(seen, new Array(256).fill(1));
   for (const row of a.next) assert.equal(row.length, a.classes.length);
   // Every rule of the table is accepted somewhere, and nothing else.
-  assert.deepEqual([...new Set(a.accept)].sort((x, y) => x - y), Array.from({length: 38}, (_, r) => r));
-  // flex -Cfe on the 37 rules: 203 states (row 0 unused) and 37 classes
+  assert.deepEqual([...new Set(a.accept)].sort((x, y) => x - y), Array.from({length: RANKS + 1}, (_, r) => r));
+  // flex -Cfe on the rules: 203 states (row 0 unused) and 37 classes
   // besides class 0, NUL, which flex keeps for the end of its buffer.
   assert.deepEqual([a.states, a.classes.length, a.classes[0]], [203, 38, [[0, 0]]]);
 });
@@ -195,9 +193,9 @@ test("a long walk gives its first and last steps, and every state", async () => 
 // narrations that differs, its kind, the textbook's match there, lolex's].
 const PROMPT = 15;
 const differences = [
-  ["HAI OBTW a\nTLDR\nb\nTLDR\nc\n", 4, PROMPT + 15 + 23 + 12, "match", [19, 3], [12, 3]],
-  ["HAI BTW a\0b\nOBTW\0\nTLDR\n", 4, PROMPT + 15 + 21 + 5, "report", [8, 2], [8, 2]],
-  ["OBTW \0\nTLDR\n", 0, PROMPT + 23 + 5, "report", [12, 3], [12, 3]],
+  ["HAI OBTW a\nTLDR\nb\nTLDR\nc\n", 4, PROMPT + 15 + 23 + 12, "match", [19, BLOCK_COMMENT], [12, BLOCK_COMMENT]],
+  ["HAI BTW a\0b\nOBTW\0\nTLDR\n", 4, PROMPT + 15 + 21 + 5, "report", [8, LINE_COMMENT], [8, LINE_COMMENT]],
+  ["OBTW \0\nTLDR\n", 0, PROMPT + 23 + 5, "report", [12, BLOCK_COMMENT], [12, BLOCK_COMMENT]],
   ["I HAS A\0 OBTW x\nHAI\n", -1],
   ["", -1],
 ];
@@ -224,7 +222,8 @@ test("the textbook build narrates as the native one on the cases, the examples a
   }
   const [twoTerminators] = differing;
   const w = await walk(bytes(twoTerminators), 4, "textbook");
-  assert.deepEqual([w.length, w.rank], [twoTerminators.lastIndexOf("TLDR\n") + 5 - 4, 3], "to the last terminator");
+  assert.deepEqual([w.length, w.rank], [twoTerminators.lastIndexOf("TLDR\n") + 5 - 4, BLOCK_COMMENT],
+                   "to the last terminator");
   await checkWalk("the textbook's comment", bytes(twoTerminators), w, "textbook");
 });
 

@@ -9,6 +9,8 @@ import assert from "node:assert/strict";
 import {createStepping, stepInWords} from "../page/src/stepping.js";
 import {bytes, scan, explain} from "./engine.mjs";
 import {clock, settle, until} from "./clock.mjs";
+// The rank of the word rule, from the program's rule file.
+import {WORD} from "rule-table";
 
 // Matches: HAI, two blanks, x, the line feed, exit (with what follows).
 const program = bytes("HAI  x\nexit more");
@@ -76,7 +78,7 @@ test("what the panel says of a step", async () => {
     [{answer: answers[2], number: 6, total: 6, last: true}, {number: 2, from: 7},
      '<p class="step">Match 6 of 6, at byte 7 (line 2, column 1).</p>',
      '<p class="step">The scan is over: exit ended it, and the narration is complete (60 bytes, prompt line included).</p>'],
-    [{answer: {...answers[1], rank: 35}, number: 4, total: 4, last: true}, {number: 1, from: 0},
+    [{answer: {...answers[1], rank: WORD}, number: 4, total: 4, last: true}, {number: 1, from: 0},
      '<p class="step">Match 4 of 4, at byte 5 (line 1, column 6).</p>',
      '<p class="step">The scan is over: the input ends here, and the narration is complete (60 bytes, prompt line ' +
      "included).</p>"],

@@ -251,7 +251,7 @@ function download(bytes, name) {
   a.click();
   URL.revokeObjectURL(a.href);
 }
-const save = () => download(programNow(), programs.fileName());
+const save = () => download(programNow(), programs.savedNames().program);
 
 const programs = createPrograms({
   put(bytes, example) {
@@ -317,7 +317,7 @@ drop.addEventListener("drop", (event) => {
 $("save").addEventListener("click", save);
 // The narration's bytes as the pane shows them, which are lolex's output.
 $("save-narration").addEventListener("click", () =>
-  download(narrationBytes(narration), programs.fileName().replace(/\.lol$/i, "") + "-narration.txt"));
+  download(narrationBytes(narration), programs.savedNames().narration));
 
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);

@@ -12,6 +12,7 @@
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
         LINK_CAP} from "./storage.js";
 import {say, unsay} from "./messages.js";
+import {savedNames} from "./file-names.js";
 import {createKeeping, titleOf, quoted, TAB} from "./keeping.js";
 
 const LINKED = "lolex.link"; // sessionStorage: {sig, id}, the link in the address and its entry
@@ -356,7 +357,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   return {
     start, keep, edited, makeLink, openExample,
     openFile: (program, name) => openNew(program, {name: cleanName(name), source: "file"}),
-    // The name to save the program as.
-    fileName: () => cleanName(current()?.name || keeping.unkept().name) || "program.lol",
+    // The names to save the program and its narration as.
+    savedNames: () => savedNames(current()?.name || keeping.unkept().name),
   };
 }

@@ -93,7 +93,22 @@ module.exports = async (t) => {
   t.count("large program checks");
 
   // Beyond what the page can hold: the limit and the native program named,
-  // and no narration of another program shown.
+  // and no narration of another program shown, the textbook build's
+  // included: with the comparison on, HAI is compared first, and each
+  // program refused then says that it cannot be compared, and why.
+  const tbPane = () => page.evaluate(() => ({
+    state: document.getElementById("textbook-pane").dataset.state, kind: document.getElementById("textbook-pane").dataset.kind,
+    says: document.getElementById("textbook-says").textContent,
+    narration: document.querySelector("#textbook-view .cm-content").textContent}));
+  const compared = (kind) => page.waitForFunction((k) => document.getElementById("textbook-pane").dataset.state === "done" &&
+    document.getElementById("textbook-pane").dataset.kind === k, {timeout: HANG, polling: 50}, kind)
+    .catch(async (e) => assert.fail(`the comparison, not ${kind}: ${JSON.stringify(await tbPane())} (${e.message})`));
+  // (the switch is in the automaton's section, not shown here; the comparison is on all the same)
+  const compareSwitch = () => page.$eval("#textbook", (e) => e.click());
+  await t.load(Buffer.from("HAI"));
+  await compareSwitch();
+  await compared("same");
+  assert.notEqual((await tbPane()).narration, "", "HAI: the textbook build's narration shown");
   const beyond = [
     ["64 MiB and one byte", 64 * MIB + 1, "a", /^lolex stopped: This program is 64 MiB: the page scans programs of up to 64 MiB\./],
     ["61 MiB of `a `", 61 * MIB, "a ",
@@ -113,6 +128,8 @@ module.exports = async (t) => {
     // emptied first); a message that never comes ends the wait.
     const selector = '#messages [data-key="scan"]';
     await page.waitForFunction((sel) => document.querySelector(sel)?.textContent, {timeout: 600000, polling: 50}, selector);
+    await compared("unscanned");
+    const tb = await tbPane();
     const r = await page.evaluate((sel) => {
       const shown = document.querySelector(sel).firstChild.textContent;
       const narration = window.lolex.narration().length;
@@ -126,10 +143,15 @@ module.exports = async (t) => {
     assert.equal(r.asked, "RangeError: " + r.shown.replace(/^lolex stopped: /, ""), `${what}: lolex.scan rejects`);
     assert.equal(r.narration, 0, `${what}: the narration pane shows nothing`);
     assert.equal(r.counted, false, `${what}: the rule table counts no tokens`);
+    assert.equal(tb.says, "The textbook build's narration cannot be compared with lolex's: lolex did not narrate this " +
+      "program, and the textbook build was not run on it. " + r.shown.replace(/^lolex stopped: /, ""), `${what}: the comparison`);
+    assert.equal(tb.narration, "", `${what}: the textbook build's narration pane shows nothing`);
     t.count("programs beyond the page's limits");
     // HAI, scanned, takes the message back before the next program comes.
     await page.waitForFunction((sel) => !document.querySelector(sel), {timeout: 600000, polling: 50}, selector);
   }
   await t.waitForPane(t.native(Buffer.from("HAI")).output);
   assert.equal(await message("scan"), "", "a program that the page scans takes the message back");
+  await compared("same");
+  await compareSwitch();
 };

@@ -8,7 +8,7 @@ import {test} from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import {comparisonInWords} from "../page/src/compare-words.js";
+import {comparisonInWords, unscannedInWords} from "../page/src/compare-words.js";
 import {bytes, compare} from "./engine.mjs";
 // The ranks of the block comment and word rules, from the program's rule file.
 import {BLOCK_COMMENT, WORD} from "rule-table";
@@ -77,4 +77,19 @@ test("the remark on the textbook build's work: only where it is many times the p
     assert.doesNotMatch(comparisonInWords(program, result).text, /To get this far/,
                         `${program.length} bytes, ${result.examined} examined`);
   }
+});
+
+test("a program that lolex did not scan: no comparison, and lolex's reason", () => {
+  const head = "The textbook build's narration cannot be compared with lolex's: lolex did not narrate this program, " +
+    "and the textbook build was not run on it. ";
+  // [lolex's reason, what follows the head]
+  const cases = [
+    ["This program is 64 MiB: the page scans programs of up to 64 MiB. The program lolex itself reads programs of " +
+     "any size: lolex < program.lol", "This program is 64 MiB: the page scans programs of up to 64 MiB. The program " +
+     "lolex itself reads programs of any size: lolex &lt; program.lol"],
+    ["This program has 67,108,864 tokens: the page holds at most 67,108,863.",
+     "This program has 67,108,864 tokens: the page holds at most 67,108,863."],
+    ['the scanner stopped: <b>"x" & y</b>', "the scanner stopped: &lt;b&gt;&quot;x&quot; &amp; y&lt;/b&gt;"],
+  ];
+  for (const [reason, rest] of cases) assert.deepEqual(unscannedInWords(reason), {kind: "unscanned", text: head + rest}, reason);
 });

@@ -9,7 +9,9 @@
 //   comparisonInWords(input, result) -> {kind, text}: `result` is
 //   lolex.compare's answer for the program `input`; `kind` is "longest",
 //   "nul", "other", "stopped" or "same", and `text` the page's words (HTML).
-import {shown, bytes} from "./explain.js";
+//   unscannedInWords(reason) -> {kind: "unscanned", text}: the words where
+//   lolex did not scan the program, for the `reason` it gave (plain text).
+import {shown, bytes, escapeHtml} from "./explain.js";
 import {ruleOf} from "./table.js";
 
 // Why the narrations differ, from the engine's difference: the match
@@ -69,4 +71,12 @@ export function comparisonInWords(input, result) {
     text = "The textbook build narrates this program exactly as lolex does.";
   }
   return {kind, text: text + work(input, result)};
+}
+
+// Where lolex did not scan the program (too large for the page, or its
+// scanner stopped), there is no narration of it to compare with, and the
+// textbook build is not asked.
+export function unscannedInWords(reason) {
+  return {kind: "unscanned", text: "The textbook build's narration cannot be compared with lolex's: lolex did not " +
+    `narrate this program, and the textbook build was not run on it. ${escapeHtml(reason)}`};
 }

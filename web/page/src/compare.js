@@ -14,7 +14,10 @@
 //   compareMarks: the narration panes' extension for the mark.
 //   createCompare({toggle, pane, view, says, narration}, {compare})
 //     -> {update(scan)}: the scan {input, output, fields} that lolex's
-//     panes show now. `toggle` is the switch, `pane` the section that shows
+//     panes show now, or {input, output, failed} where lolex did not scan
+//     the program `input`, for the reason `failed`, and `output` is empty
+//     (then nothing is compared, and no narration of another program
+//     stays). `toggle` is the switch, `pane` the section that shows
 //     the textbook build's narration in `view`, `says` where the page says
 //     what differs; `narration` is lolex's narration pane; compare(input)
 //     is lolex.compare, which runs the textbook build beside lolex and
@@ -22,7 +25,7 @@
 import {EditorView} from "@codemirror/view";
 import {rangeField, markRange} from "./stepper.js";
 import {createNarration, showOutput} from "./narration.js";
-import {comparisonInWords} from "./compare-words.js";
+import {comparisonInWords, unscannedInWords} from "./compare-words.js";
 
 const MARK = "cm-differs";
 export const compareMarks = rangeField(MARK);
@@ -37,11 +40,18 @@ export function createCompare({toggle, pane, view, says, narration}, {compare: c
   const tbView = createNarration(view, {label: "The textbook build's narration", extensions: [compareMarks]});
   let latest = null, running = false, again = false;
 
-  async function compare(scan) {
+  // The textbook build's answer on the scan's program and what the page
+  // says of it; on a program that lolex did not scan, neither is asked.
+  async function compared(scan) {
+    if (scan.failed !== undefined) return {result: {output: scan.output}, words: unscannedInWords(scan.failed)};
     const result = await compareBuilds(scan.input);
+    return {result, words: comparisonInWords(scan.input, result)};
+  }
+
+  async function compare(scan) {
+    const {result, words: {kind, text}} = await compared(scan);
     if (scan !== latest || !toggle.checked) return;
     showOutput(tbView, result.output);
-    const {kind, text} = comparisonInWords(scan.input, result);
     says.innerHTML = `<p>${text}</p>`;
     const mark = result.difference ? result.difference.output : -1;
     for (const [v, out] of [[narration, scan.output], [tbView, result.output]]) {

@@ -14,10 +14,11 @@
 //   bytes(n) -> "1 byte", "2 bytes".
 //   failed(answer, input) -> the rules that tried and failed at the match,
 //     which the explanation tells of: [{rank, length matched before failing}].
+//   escapeHtml(text) -> the text as HTML.
 import {isMarked, markOf} from "./bytes.js";
 import {ruleOf, EXIT, WORD, NUMBER, LAST, FIRST_PHRASE, BLOCK_CLOSER} from "./table.js";
 
-function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
+export function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
 
 // Bytes as text with the page's marks for the bytes without a letter.
 function marked(bytes, from, to) {

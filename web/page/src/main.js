@@ -196,6 +196,7 @@ async function rescan() {
           scan = null;
           showOutput(narration, new Uint8Array(0), [link.show(null)]);
           rulesPane.count({input, fields: new Int32Array(0)});
+          comparison.update({input, output: new Uint8Array(0), failed: e.message});
           say("scan", "lolex stopped: " + e.message);
         }
       }

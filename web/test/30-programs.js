@@ -362,6 +362,9 @@ module.exports = async (t) => {
     await p.evaluate((b) => window.lolex.load(Uint8Array.from(b)), [...noise]);
     await p.click("#link");
     await waitForMessage(p, "characters long, more than some mail and chat programs carry");
+    // ... and, made on a page opened as a file, one that no one else can open.
+    await waitForMessage(p, "and it is the address of a file on this computer, which no one else can open. To share " +
+      "the program, put the page's folder on a web server and make the link there, or save the program as a file");
     assert.ok(await p.$("#messages [data-key=link] .actions button"), "a file offered");
     const linked = p.url();
     assert.ok(linked.length > 2000 && linked.length < 65536, `${linked.length} characters`);

@@ -420,6 +420,16 @@ const mainChecks = {
     // A link: the same bytes, every byte value, in a browser that keeps nothing.
     await page.click("#link");
     await page.waitForFunction(() => /^#(name=[^&]*&)?program=/.test(location.hash));
+    // Made on the page opened as a file: said to be a link that no one else
+    // can open, with what to do instead (the message then dismissed).
+    await page.waitForFunction(() => document.querySelector('#messages [data-key="link"]'));
+    const said = await page.evaluate(() => {
+      const message = document.querySelector('#messages [data-key="link"]'), text = message.firstChild.textContent;
+      message.querySelector(".dismiss").click();
+      return text;
+    });
+    assert.match(said, /^The link (is copied, and )?is in the address bar \([\d,]+ characters\), but it is the address of a file on this computer, which no one else can open\. To share the program, put the page's folder on a web server and make the link there, or save the program as a file and send that\.$/,
+                 "a link made on a page opened as a file");
     const address = await page.evaluate(() => location.href);
     assert.ok(address.length < 2 * every.length + 200, `the link is compressed (${address.length} characters)`);
     const keepsNothing = await browser.createBrowserContext();
@@ -1190,6 +1200,11 @@ async function main() {
     await served.waitForSelector("body[data-scanned]");
     const hello = fs.readFileSync(path.join(exampleDir, "hello.lol"));
     assert.deepEqual(Buffer.from(await served.evaluate(() => Array.from(window.lolex.narration()))), native(hello).output);
+    // A link made here is one that others can open: its message gives its length and nothing more.
+    await served.click("#link");
+    await served.waitForFunction(() => document.querySelector('#messages [data-key="link"]'), {timeout: HANG, polling: 50});
+    assert.match(await served.$eval('#messages [data-key="link"]', (m) => m.firstChild.textContent),
+                 /^The link (is copied, and )?is in the address bar \([\d,]+ characters\)\.$/, "a link made over http");
     server.close();
     assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
     assert.deepEqual(logged, [], "errors and warnings on the console");

@@ -13,6 +13,7 @@ import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName
         LINK_CAP} from "./storage.js";
 import {say, unsay} from "./messages.js";
 import {savedNames} from "./file-names.js";
+import {linkInWords} from "./link-words.js";
 import {createKeeping, titleOf, quoted, TAB} from "./keeping.js";
 
 const LINKED = "lolex.link"; // sessionStorage: {sig, id}, the link in the address and its entry
@@ -167,14 +168,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     fromLink = true;  // an edit takes the link out of the address again
     let copied = false;
     try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
-    const length = location.href.length, n = length.toLocaleString("en");
-    const where = copied ? "The link is copied, and is in the address bar" : "The link is in the address bar";
-    if (length <= 2000) { say("link", `${where} (${n} characters).`); return; }
-    const limit = length > 2 * MiB ? "more than Chromium opens (2 MiB): it will not open there"
-      : length > 65536 ? "more than many mail and chat programs carry (Slack cuts messages at 40,000 characters, Firefox keeps no address over 65,536 in its history)"
-      : "more than some mail and chat programs carry (Discord sends 2,000 characters a message; Outlook has been seen to cut links at 1,024)";
-    say("link", `${where}, but it is ${n} characters long, ${limit}. To send the program whole, save it as a file and send that.`,
-        [{label: "Save the program as a file", act: save}]);
+    const {text, offerFile} = linkInWords(location.href, copied);
+    say("link", text, offerFile ? [{label: "Save the program as a file", act: save}] : []);
   }
 
   // ---- The list ----

@@ -22,6 +22,7 @@
 // ended at `stop`, a byte with no transition ("jam") or the end of the
 // input ("end").
 import {ruleOf, FIRST_PHRASE} from "./table.js";
+import {escapeHtml} from "./explain.js";
 
 // ---- Bytes in words -----------------------------------------------------
 
@@ -263,7 +264,6 @@ export function byteInWords(byte) {
   if (byte === 0) return "a NUL byte";
   return byte > 0x20 && byte < 0x7f ? `<code>${escapeHtml(String.fromCharCode(byte))}</code>` : `the byte ${hexByte(byte)}`;
 }
-function escapeHtml(s) { return s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]); }
 
 const jammed = (walk) => walk.stop.reason === "jam";
 // Whether no byte has a transition from `state` (class 0, flex's mark for

@@ -28,9 +28,7 @@ import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, 
 import {createWalkShown} from "./walk-shown.js";
 import {drawGraph, markNow, markWalk} from "./graph.js";
 import {isMarked, markOf} from "./bytes.js";
-import {shown, bytes} from "./explain.js";
-
-const escapeHtml = (s) => s.replace(/[&<>"]/g, (c) => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"})[c]);
+import {shown, bytes, escapeHtml} from "./explain.js";
 
 // A byte in a cell of the strip, with the page's marks.
 function byteCell(b) {

@@ -3,8 +3,9 @@
 // narration share a colour by the token's rule (with a legend); pointing at
 // either (the mouse, or the cursor moved onto it) highlights both and
 // scrolls the other pane to it; clicking a report, or Enter on it, puts the
-// editor's cursor on its token. Colours are decorations of the visible
-// part of each pane only, so a pane of any size costs the same.
+// editor's cursor on its token (a tap on a touch screen points at it).
+// Colours are decorations of the visible part of each pane only, so a pane
+// of any size costs the same.
 import {StateEffect, StateField, EditorSelection, RangeSetBuilder} from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, WidgetType} from "@codemirror/view";
 import {FIELDS, KINDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, caretByte as byteAt}
@@ -165,9 +166,16 @@ export function linkPanes(editor, narration, onPoint) {
       if (i >= 0) point(i, view, byte);
     });
   }
+  // A tap points at the report's token as the cursor put there does, and
+  // leaves the focus in the narration: the editor's would open the
+  // on-screen keyboard over the panes.
+  let tapped = false;
+  narration.contentDOM.addEventListener("pointerdown", (event) => { tapped = event.pointerType === "touch"; });
   narration.contentDOM.addEventListener("click", (event) => {
     if (!narration.state.selection.main.empty) return;  // a selection made for copying
-    goToToken(under(narration, narrationSide, event));
+    const i = under(narration, narrationSide, event);
+    if (!tapped) goToToken(i);
+    else if (i >= 0) point(i, narration);
   });
 
   // Enter in the narration: to the token of the report at the cursor.

@@ -17,6 +17,8 @@ import {say, unsay} from "./messages.js";
 import {createAutomatonPane} from "./automaton.js";
 import {createCompare, compareMarks} from "./compare.js";
 import {textSizeControl} from "./text-size.js";
+import {themeControl} from "./theme.js";
+import {menuButton} from "./menu.js";
 import {keyboardWays} from "./focus.js";
 
 const $ = (id) => document.getElementById(id);
@@ -324,6 +326,8 @@ $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
 });
 textSizeControl($("text-size"), () => { for (const view of [editor, narration]) view.requestMeasure(); });
+themeControl($("theme"));
+menuButton($("menu"), $("more"));
 keyboardWays(editor, {hint: $("editor-hint"), explanation: info});
 
 // The explanation folded away and back, where it lies over the panes.

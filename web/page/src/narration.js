@@ -18,7 +18,8 @@ export function createNarration(parent, {label, extensions = []}) {
       extensions: [
         ...paneBase, EditorState.readOnly.of(true),
         keymap.of(defaultKeymap),
-        EditorView.contentAttributes.of({"aria-label": label, tabindex: "0"}),
+        // A cursor for the keyboard, and no on-screen keyboard for a tap.
+        EditorView.contentAttributes.of({"aria-label": label, tabindex: "0", inputmode: "none"}),
         ...extensions,
       ],
     }),

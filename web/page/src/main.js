@@ -112,11 +112,12 @@ async function teach(offset, step = null) {
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
 }
 
-// The panel's text, with what the automaton did said after the rest: the
-// automaton's line stays in the page whatever the panel shows.
+// The panel's text, with what the automaton did said after the rest (or in
+// the automaton's pane, while it is shown): the automaton's line stays in
+// the page whatever the panel shows.
 function showInInfo(html) {
   info.innerHTML = html;
-  info.append(automatonSays);
+  automatonPane.placeSays();
 }
 
 // The automaton's walk at the match shown (automaton.js); while stepping,
@@ -124,7 +125,7 @@ function showInInfo(html) {
 const automatonSays = $("automaton-says");
 const automatonPane = createAutomatonPane({
   section: $("automaton"), show: $("show-automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
-  says: automatonSays, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+  says: automatonSays, explanation: info, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
   byteOn: $("byte-on"), byteBack: $("byte-back"),
 }, {
   tables: automaton,
@@ -323,7 +324,10 @@ $("save-narration").addEventListener("click", () =>
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
 });
-textSizeControl($("text-size"), () => { for (const view of [editor, narration]) view.requestMeasure(); });
+textSizeControl($("text-size"), () => {
+  for (const view of [editor, narration]) view.requestMeasure();
+  automatonPane.resized();
+});
 keyboardWays(editor, {hint: $("editor-hint"), explanation: info});
 
 // The explanation folded away and back, where it lies over the panes.

@@ -97,9 +97,16 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     if (!el.section.hidden) states.reveal(node);
   }
 
+  // In the pane, the sentences scroll in a box of their own, which the
+  // keyboard reaches too.
   function placeSays() {
-    if (el.section.hidden) el.explanation.append(el.says);
-    else if (el.says.nextElementSibling !== el.strip) el.strip.before(el.says);
+    if (el.section.hidden) {
+      el.explanation.append(el.says);
+      el.says.removeAttribute("tabindex");
+    } else {
+      if (el.says.nextElementSibling !== el.strip) el.strip.before(el.says);
+      el.says.tabIndex = 0;
+    }
   }
 
   // What the walk's sub-step k shows: the state it is in, the bytes read.

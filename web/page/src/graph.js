@@ -37,7 +37,7 @@ export async function drawGraph(container, dot, {label, onState}) {
     node.setAttribute("tabindex", "-1");  // one Tab stop for the drawing: see graph-keys.js
     node.setAttribute("role", "button");
     node.setAttribute("aria-label", more ? `${text[0]} that state ${state} leads to: its transitions` :
-      `state ${state}` + (text.length > 1 ? `, accepts rule ${text.slice(1).join(" ")}` : "") + ": its transitions");
+      `state ${state}` + (text.length > 1 ? `, ${text.slice(1).join(" ")} (the rule it accepts)` : "") + ": its transitions");
     node.addEventListener("click", () => onState(state));
     node.addEventListener("keydown", (event) => {
       if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onState(state); }

@@ -99,7 +99,7 @@ module.exports = async (t) => {
     count("automaton strips of known walks");
     // The graph: every state of the walk, each of their successors (or the
     // box of those beyond what is drawn), the walk's transitions marked,
-    // the last accepting state a double circle.
+    // the last accepting state a double oval.
     const path = [w.start, ...w.states];
     for (const s of path) {
       assert.ok(got.walked.includes(s), `${where}: state ${s} of the walk is drawn as the walk's`);
@@ -107,7 +107,7 @@ module.exports = async (t) => {
         assert.ok(got.states.includes(n) || got.more.includes(s), `${where}: state ${s} leads to ${n}, drawn`);
       }
     }
-    assert.deepEqual(got.last, [[path[length], 2]], `${where}: the last accepting state, a double circle`);
+    assert.deepEqual(got.last, [[path[length], 2]], `${where}: the last accepting state, a double oval`);
     assert.equal(got.walkEdges, new Set(path.slice(1).map((s, i) => `${path[i]} ${s}`)).size + 1, `${where}: the walk's transitions`);
     count("automaton graphs of known walks");
   }
@@ -289,13 +289,15 @@ module.exports = async (t) => {
   for (let k = 0; k < 4; k++) await page.keyboard.press("F7");
   await waitFor("the screenshot's walk", (s) => s.nowState[0] === imIn.states[3] && s.cells.length === imIn.count);
   await page.mouse.move(5, 5);
-  // The explanation and the automaton under it.
+  // The explanation and the automaton beside it.
   if (t.args.screenshot) {
     await page.$eval("#explain", (e) => e.scrollIntoView());
     const clip = await page.evaluate(() => {
       const a = document.getElementById("explain").getBoundingClientRect();
       const b = document.getElementById("automaton").getBoundingClientRect();
-      return {x: a.left - 4, y: a.top - 4 + scrollY, width: a.width + 8, height: b.bottom - a.top + 8};
+      const left = Math.min(a.left, b.left), top = Math.min(a.top, b.top);
+      return {x: left - 4, y: top - 4 + scrollY, width: Math.max(a.right, b.right) - left + 8,
+              height: Math.max(a.bottom, b.bottom) - top + 8};
     });
     await page.screenshot({path: path.join(path.dirname(t.args.screenshot), "automaton.png"), clip, captureBeyondViewport: true});
   }

@@ -99,7 +99,10 @@ test("the graph of a walk: its states, their successors, the walk's transitions"
   assert.equal(classOf(5), "accepting walk last");
   assert.equal(classOf(3), "accepting walk now");
   assert.equal(classOf(4), undefined);
-  assert.match(dot, new RegExp(`^ {2}5 \\[id="s5", label="5", shape=doublecircle, xlabel="${WORD} word"`, "m"));
+  // An accepting state's rule is inside its own node's label, not placed beside it.
+  assert.match(dot, new RegExp(`^ {2}5 \\[id="s5", label=<5<BR/><FONT POINT-SIZE="10">${WORD} word</FONT>>, ` +
+                               'shape=ellipse, peripheries=2, margin=0, class="accepting walk last"\\];$', "m"));
+  assert.doesNotMatch(dot, /xlabel/);
   assert.match(dot, /^ {2}4 \[id="s4", label="4"\];$/m);
   const walked = [...dot.matchAll(/^ {2}(\d+) -> (\d+) \[.*class="walk"/gm)].map((m) => `${m[1]}-${m[2]}`);
   assert.deepEqual(walked, ["1-3", "3-5"]);

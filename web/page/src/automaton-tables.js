@@ -163,10 +163,11 @@ export function walkMarks(automaton, walk) {
 }
 
 // The graph in Graphviz's language: left to right, a state a circle with
-// its number, an accepting state a double circle with its rule's rank and
-// name beside it, each
-// transition labelled with its bytes. Drawn: with `whole`, every state;
-// else the states of the walk and the states they go to directly, with the
+// its number, an accepting state a double oval (lower than a circle round
+// the same text) with its rule's rank and name on a second line inside it
+// (inside its own node, so that the layout cannot set it beside another
+// state), each transition labelled with its bytes. Drawn: with `whole`,
+// every state; else the states of the walk and the states they go to directly, with the
 // transitions from the walk's states; a state of the walk that leads to
 // more than `most` states off the walk has those drawn as one box, `N more
 // states` (id `more` and the state's number). The walk's states and transitions
@@ -194,7 +195,7 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 
   const now = at === 0 ? automaton.start : walk && at > 0 && at <= walk.count ? walk.states[at - 1] : -1;
   const lines = [
     "digraph automaton {",
-    '  rankdir=LR; bgcolor="transparent"; nodesep=0.12; ranksep=0.3; forcelabels=true;',
+    '  rankdir=LR; bgcolor="transparent"; nodesep=0.12; ranksep=0.3;',
     '  node [shape=circle, fontname="DejaVu Sans", fontsize=11, margin=0.02, width=0.3];',
     '  edge [fontname="DejaVu Sans Mono", fontsize=10, arrowsize=0.6];',
     '  entry [shape=point, width=0.05, id="entry"]; entry -> ' + automaton.start + ' [id="entry-edge", class="walk"];',
@@ -203,8 +204,9 @@ export function graphOf(automaton, {walk = null, whole = false, at = -1, most = 
     const rank = automaton.accept[state];
     const classes = [rank ? "accepting" : "", onPath.has(state) ? "walk" : "", state === last ? "last" : "",
                      state === now ? "now" : ""].filter(Boolean).join(" ");
-    lines.push(`  ${state} [id="s${state}", label="${state}"` +
-      `${rank ? `, shape=doublecircle, xlabel=${dotString(`${rank} ${shortName(rank)}`)}` : ""}` +
+    lines.push(`  ${state} [id="s${state}", ` +
+      (rank ? `label=<${state}<BR/><FONT POINT-SIZE="10">${escapeHtml(`${rank} ${shortName(rank)}`)}</FONT>>, ` +
+        "shape=ellipse, peripheries=2, margin=0" : `label="${state}"`) +
       `${classes ? `, class="${classes}"` : ""}];`);
   }
   for (const e of edges) {

@@ -11,22 +11,30 @@
 // successors (or of the whole automaton), drawn by Graphviz. While
 // stepping, F7 and Shift+F7 move one byte through the walk: the strip, the
 // graph and the program's underline follow, and the panel says what
-// happens at that byte.
+// happens at that byte. What the walk did is said in the pane, over the
+// strip, while the pane is shown (where F7's sentence is seen as it
+// changes), else in the explanation after the rest. The graph keeps the
+// state that the walk is in (or its last accepting state) in its view; it
+// is one Tab stop, with the arrow keys inside (graph-keys.js).
 //
 // Interface:
 //   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to)})
-//     -> {show(input, answer, stepping), clear(), subStep(delta)}
-//   elements: {section, show (the button that shows it), strip, graph, stateInfo, says, whole, zoomIn, zoomOut,
-//     byteOn, byteBack (the buttons of F7 and Shift+F7)}.
+//     -> {show(input, answer, stepping), clear(), subStep(delta), placeSays(), resized()}
+//   elements: {section, show (the button that shows it), strip, graph, stateInfo, says, explanation, whole, zoomIn,
+//     zoomOut, byteOn, byteBack (the buttons of F7 and Shift+F7)}.
 //   tables() resolves to lolex.automaton()'s tables, walk() to
 //   lolex.walk()'s walk at a match start; underline(from, to) marks the
 //   bytes of the program read so far (a sub-step).
+//   placeSays() puts the sentences where they are seen, after the
+//   explanation's text was replaced; resized() draws the strip again after
+//   the text size changed.
 //   show() takes lolex.explain's answer at the match: `stepping` when it
 //   is a step of the scan, where F7 may go into it.
 import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, stateInWords, shortName}
   from "./automaton-tables.js";
 import {createWalkShown} from "./walk-shown.js";
 import {drawGraph, markNow, markWalk} from "./graph.js";
+import {rovingStates} from "./graph-keys.js";
 import {isMarked, markOf} from "./bytes.js";
 import {shown, bytes, escapeHtml} from "./explain.js";
 
@@ -43,6 +51,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   let drawnFor = null;   // the walk whose graph is drawn, and how
   let whole = false, zoom = 1;
   let draws = 0;
+  const states = rovingStates(el.graph, {start: () => (now ? now.automaton.start : -1)});
 
   const walks = createWalkShown({tables, walk, render});
   let now = null;  // walks.now(), as last drawn
@@ -60,6 +69,44 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.says.replaceChildren();
     el.stateInfo.replaceChildren();
     delete el.section.dataset.walk;
+    blankGraph();
+  }
+
+  // No walk: the walk's graph goes; the whole automaton stays, with no
+  // walk marked on it.
+  function blankGraph() {
+    if (drawnFor && drawnFor.whole) {
+      markWalk(el.graph, {states: new Set(), transitions: new Set(), last: -1});
+      markNow(el.graph, -1);
+      drawnFor = {key: "", walk: null, whole: true, automaton: drawnFor.automaton};
+    } else {
+      el.graph.replaceChildren();
+      drawnFor = null;
+    }
+    el.graph.dataset.walk = "";
+  }
+
+  // The state the walk is in at its sub-step (-1: none) marked, and kept
+  // in the graph's view with the walk's last accepting state where there
+  // is none.
+  function markHere(state) {
+    markNow(el.graph, state);
+    const node = el.graph.querySelector("g.node.now") || el.graph.querySelector("g.node.last");
+    if (!node) return;
+    states.settle(Number(node.id.slice(1)));
+    if (!el.section.hidden) states.reveal(node);
+  }
+
+  // In the pane, the sentences scroll in a box of their own, which the
+  // keyboard reaches too.
+  function placeSays() {
+    if (el.section.hidden) {
+      el.explanation.append(el.says);
+      el.says.removeAttribute("tabindex");
+    } else {
+      if (el.says.nextElementSibling !== el.strip) el.strip.before(el.says);
+      el.says.tabIndex = 0;
+    }
   }
 
   // What the walk's sub-step k shows: the state it is in, the bytes read.
@@ -135,14 +182,14 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     const {walk: w, automaton, stepping} = now;
     const key = `${whole} ${w.start} ${w.count} ${w.rank}`;
     if (drawnFor && drawnFor.key === key && drawnFor.walk === w) {
-      markNow(el.graph, here.state);
+      markHere(here.state);
       return;
     }
     // The whole automaton is laid out once: another walk only marks it.
     if (whole && drawnFor && drawnFor.whole && drawnFor.automaton === automaton) {
       drawnFor = {key, walk: w, whole, automaton};
       markWalk(el.graph, walkMarks(automaton, w));
-      markNow(el.graph, here.state);
+      markHere(here.state);
       Object.assign(el.graph.dataset, {ms: "0.0", took: (performance.now() - now.began).toFixed(1),
                                        walk: String(w.start), stepping: String(Boolean(stepping)),
                                        drawn: String(++draws)});
@@ -152,13 +199,15 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     const dot = graphOf(automaton, {walk: w, whole});
     const states = [...dot.matchAll(/^ {2}\d+ \[id=/gm)].length;
     const ms = await drawGraph(el.graph, dot, {
-      label: whole ? `The whole automaton, ${automaton.states - 1} states` :
-        `The states of the walk at byte ${w.start} and the states they lead to`,
+      label: (whole ? `The whole automaton, ${automaton.states - 1} states` :
+        `The states of the walk at byte ${w.start} and the states they lead to`) +
+        ": the arrow keys move from state to state, Enter lists a state's transitions",
       onState: listState,
     });
-    if (!now || drawnFor.walk !== w) return;
-    markNow(el.graph, now.k !== null ? at(now.k).state : -1);
+    if (!now) { blankGraph(); return; }
+    if (drawnFor.walk !== w) return;
     applyZoom();
+    markHere(now.k !== null ? at(now.k).state : -1);
     // For tests and the benchmark: what is drawn, Graphviz's layout time,
     // and the time from the walk asked for to the drawing in place.
     Object.assign(el.graph.dataset, {states, ms: ms.toFixed(1), took: (performance.now() - now.began).toFixed(1),
@@ -173,14 +222,16 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.stateInfo.dataset.state = String(state);
   }
 
-  // The walk's graph fits the view's width (and is never drawn larger
-  // than Graphviz lays it out); the whole automaton starts at half that
-  // size; the zoom buttons scale either.
+  // The walk's graph is drawn as large as fits the view's width, between
+  // the size that Graphviz lays it out at and 1.25 times that (a wider
+  // one scrolls, its walk's state kept in view); the whole automaton is drawn at a size
+  // where its smallest text, the transitions' 10 points, is 12 pixels
+  // high; the zoom buttons scale either.
   function applyZoom() {
     const svg = el.graph.querySelector("svg");
     if (!svg) return;
     const box = svg.viewBox.baseVal;
-    const fit = whole ? 1 : Math.min(1.25, (el.graph.clientWidth - 4) / box.width);
+    const fit = whole ? 1 : Math.max(1, Math.min(1.25, (el.graph.clientWidth - 4) / box.width));
     svg.style.width = `${box.width * fit * zoom}px`;
     svg.style.height = `${box.height * fit * zoom}px`;
   }
@@ -188,15 +239,19 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
   const subStep = walks.subStep;
 
   // The button that shows the pane (and hides it again).
+  // Shown, it is brought into view where the page scrolls.
   el.show.addEventListener("click", () => {
     el.section.hidden = !el.section.hidden;
     el.show.setAttribute("aria-expanded", String(!el.section.hidden));
-    if (!el.section.hidden && now) { renderStrip(at(now.k)); drawNow(at(now.k)); }
+    placeSays();
+    if (el.section.hidden) return;
+    el.section.scrollIntoView({block: "nearest"});
+    if (now) { renderStrip(at(now.k)); drawNow(at(now.k)); }
   });
   el.whole.addEventListener("click", () => {
     whole = !whole;
     el.whole.setAttribute("aria-pressed", String(whole));
-    zoom = whole ? 0.5 : 1;
+    zoom = whole ? 1.2 : 1;
     drawnFor = null;
     if (now) { now.began = performance.now(); drawNow(at(now.k)); }
   });
@@ -218,5 +273,9 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     if (event.key !== "F7" || event.altKey || event.ctrlKey || event.metaKey) return;
     if (subStep(event.shiftKey ? -1 : 1)) event.preventDefault();
   });
-  return {show, clear, subStep};
+  function resized() {
+    if (now && !el.section.hidden) renderStrip(at(now.k));
+  }
+
+  return {show, clear, subStep, placeSays, resized};
 }

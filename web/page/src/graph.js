@@ -7,7 +7,7 @@
 //   drawGraph(container, dot, {label, onState(state)}) -> Promise<ms>
 //     puts the drawing of `dot` into `container` in place of what it held;
 //     each state is a button (Enter or a click calls onState with its
-//     number); resolves to the milliseconds that the layout took.
+//     number), reached with the arrow keys (graph-keys.js); resolves to the milliseconds that the layout took.
 //   markNow(container, state): the state of a sub-step, marked in the
 //     drawing without laying it out again (-1: none).
 //   markWalk(container, marks): another walk marked in the drawing, without
@@ -32,17 +32,12 @@ export async function drawGraph(container, dot, {label, onState}) {
   for (const node of svg.querySelectorAll("g.node[id^='s'], g.node[id^='more']")) {
     const more = node.id.startsWith("more");
     const state = Number(node.id.replace(/^(s|more)/, ""));
+    // Its number, and an accepting state's rule on the line under it.
     const text = [...node.querySelectorAll("text")].map((t) => t.textContent);
-    // The rule beside an accepting state is drawn outside its button, which
-    // is named by its number and says the rule in words.
-    for (const beside of [...node.querySelectorAll("text")].slice(1)) {
-      beside.setAttribute("aria-hidden", "true");
-      node.after(beside);
-    }
-    node.setAttribute("tabindex", "0");
+    node.setAttribute("tabindex", "-1");  // one Tab stop for the drawing: see graph-keys.js
     node.setAttribute("role", "button");
     node.setAttribute("aria-label", more ? `${text[0]} that state ${state} leads to: its transitions` :
-      `state ${state}` + (text.length > 1 ? `, accepts rule ${text.slice(1).join(" ")}` : "") + ": its transitions");
+      `state ${state}` + (text.length > 1 ? `, ${text.slice(1).join(" ")} (the rule it accepts)` : "") + ": its transitions");
     node.addEventListener("click", () => onState(state));
     node.addEventListener("keydown", (event) => {
       if (event.key === "Enter" || event.key === " ") { event.preventDefault(); onState(state); }

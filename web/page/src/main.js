@@ -114,11 +114,12 @@ async function teach(offset, step = null) {
   Object.assign(info.dataset, {start: answer.start, length: answer.length, rank: answer.rank});
 }
 
-// The panel's text, with what the automaton did said after the rest: the
-// automaton's line stays in the page whatever the panel shows.
+// The panel's text, with what the automaton did said after the rest (or in
+// the automaton's pane, while it is shown): the automaton's line stays in
+// the page whatever the panel shows.
 function showInInfo(html) {
   info.innerHTML = html;
-  info.append(automatonSays);
+  automatonPane.placeSays();
 }
 
 // The automaton's walk at the match shown (automaton.js); while stepping,
@@ -126,7 +127,7 @@ function showInInfo(html) {
 const automatonSays = $("automaton-says");
 const automatonPane = createAutomatonPane({
   section: $("automaton"), show: $("show-automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
-  says: automatonSays, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
+  says: automatonSays, explanation: info, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
   byteOn: $("byte-on"), byteBack: $("byte-back"),
 }, {
   tables: automaton,
@@ -325,7 +326,10 @@ $("save-narration").addEventListener("click", () =>
 $("wrap").addEventListener("change", (event) => {
   for (const view of [editor, narration]) setWrapping(view, event.target.checked);
 });
-textSizeControl($("text-size"), () => { for (const view of [editor, narration]) view.requestMeasure(); });
+textSizeControl($("text-size"), () => {
+  for (const view of [editor, narration]) view.requestMeasure();
+  automatonPane.resized();
+});
 themeControl($("theme"));
 menuButton($("menu"), $("more"));
 keyboardWays(editor, {hint: $("editor-hint"), explanation: info});

@@ -18,13 +18,15 @@
 // is one Tab stop, with the arrow keys inside (graph-keys.js).
 //
 // Interface:
-//   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to)})
+//   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to), laidOut()})
 //     -> {show(input, answer, stepping), clear(), subStep(delta), placeSays(), resized()}
 //   elements: {section, show (the button that shows it), strip, graph, stateInfo, says, explanation, whole, zoomIn,
 //     zoomOut, byteOn, byteBack (the buttons of F7 and Shift+F7)}.
 //   tables() resolves to lolex.automaton()'s tables, walk() to
 //   lolex.walk()'s walk at a match start; underline(from, to) marks the
-//   bytes of the program read so far (a sub-step).
+//   bytes of the program read so far (a sub-step); laidOut() is called
+//   as the pane is shown or hidden, which changes the height of the panes
+//   above it: it brings the cursor's token back into their view.
 //   placeSays() puts the sentences where they are seen, after the
 //   explanation's text was replaced; resized() draws the strip again after
 //   the text size changed.
@@ -47,7 +49,7 @@ function byteCell(b) {
   return `<span class="byte${mark.symbol ? "" : " hex"}" title="${mark.name}">${mark.text}</span>`;
 }
 
-export function createAutomatonPane(el, {tables, walk, underline}) {
+export function createAutomatonPane(el, {tables, walk, underline, laidOut = () => {}}) {
   let drawnFor = null;   // the walk whose graph is drawn, and how
   let whole = false, zoom = 1;
   let draws = 0;
@@ -244,6 +246,7 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     el.section.hidden = !el.section.hidden;
     el.show.setAttribute("aria-expanded", String(!el.section.hidden));
     placeSays();
+    laidOut();
     if (el.section.hidden) return;
     el.section.scrollIntoView({block: "nearest"});
     if (now) { renderStrip(at(now.k)); drawNow(at(now.k)); }

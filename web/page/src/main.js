@@ -133,6 +133,7 @@ const automatonPane = createAutomatonPane({
   tables: automaton,
   walk,
   underline: (from, to) => markRange(editor, "cm-read", from, to),
+  laidOut: () => editor.dispatch({effects: EditorView.scrollIntoView(editor.state.selection.main.head, {y: "center"})}),
 });
 // The textbook build's narration beside lolex's, when asked for
 // (compare.js); it runs apart, and lolex's panes never wait for it.

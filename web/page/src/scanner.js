@@ -3,7 +3,7 @@
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
 import {say} from "./messages.js";
 import {createWorkerClient} from "./worker-client.js";
-import {KINDS, tokenList, matchAt} from "./tokens.js";
+import {KINDS, tokenList, matchAt, joined} from "./tokens.js";
 
 export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
   from "./tokens.js";
@@ -36,7 +36,8 @@ const lolexWorker = createWorkerClient({
 });
 
 const post = (op, input, more = {}) => lolexWorker.post(op, input, more)
-  .then(({output, tokens, explanation, automaton, walk}) => ({output, fields: tokens, explanation, automaton, walk}));
+  .then(({output, tokens, moreTokens, explanation, automaton, walk}) =>
+    ({output, fields: tokens && joined(tokens, moreTokens), explanation, automaton, walk}));
 
 // A call on the bytes `input`, refused before it is asked where the input
 // is no program or (`limited`) larger than the page scans.
@@ -161,7 +162,10 @@ const askTextbook = (op, input, more = {}) => checked(input, () => textbookWorke
 //    examined: the bytes it examined,
 //    stopped: null when the scan ended; otherwise {offset: where the match
 //      in progress began (the input before it is narrated), examined,
-//      error: "" where the bound stopped it, or flex's fatal message}}
+//      error: "" where the bound or a limit stopped it, or flex's fatal
+//      message, limit: null, or the page's limit that it reached: {matches:
+//      the most matches it keeps} or {narration: the longest narration it
+//      shows, in bytes}}}
 export function textbook(input, {limit} = {}) {
   return askTextbook("textbook", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
 }
@@ -191,8 +195,10 @@ function narrate(input, {build = "lolex", limit} = {}) {
   if (build !== "textbook") return ask("narrate", input).then((r) => r.output);
   return textbook(input, {limit}).then((r) => {
     if (!r.stopped) return r.output;
-    const e = new Error(`lolex: the textbook build stopped at byte ${r.stopped.offset}` +
-                        (r.stopped.error ? `: ${r.stopped.error}` : ", past its bound"));
+    const {offset, error, limit: reached} = r.stopped;
+    const e = new Error(`lolex: the textbook build stopped at byte ${offset}` + (error ? `: ${error}`
+      : reached ? `, at the page's limit of ${reached.matches ? `${reached.matches} matches` : `${reached.narration} bytes of narration`}`
+      : ", past its bound"));
     e.stopped = {...r.stopped, output: r.output};
     throw e;
   });

@@ -42,6 +42,14 @@ class Growing {
   }
 }
 
+// The bytes of `array`, in a buffer of fixed length: the browser's own
+// interfaces (a Blob, a TextDecoder) take no resizable buffer. Where the
+// script can, the buffer is handed over, and the old one let go at once.
+function fixedLength(array) {
+  const {buffer} = array;
+  return new Uint8Array(buffer.transferToFixedLength ? buffer.transferToFixedLength() : buffer.slice(0));
+}
+
 // The narration and the tokens of the scan that runs, as the module hands
 // them out in pieces; past the limit, only the narration's size.
 let taken = null;
@@ -76,7 +84,7 @@ export function narrate(module, input, record) {
       module._lolex_narrate(at, input.length, record ? 1 : 0);
       if (taken.outputSize > narrationLimit) return {tooLarge: {narration: taken.outputSize}};
       if (taken.tokenCount > tokenLimit) return {tooLarge: {tokens: taken.tokenCount}};
-      return {output: taken.output.done(), tokens: record ? taken.tokens.done() : null};
+      return {output: fixedLength(taken.output.done()), tokens: record ? taken.tokens.done() : null};
     } catch (e) {
       // A fatal error of the scanner ends it as the program would end; its
       // message went to standard error.

@@ -58,7 +58,7 @@ function work(input, result) {
 // it keeps, or the narration it shows.
 function limitReached({matches, narration}) {
   return matches ? `when it had made ${matches.toLocaleString("en")} matches, the most that the page keeps of its ` +
-    "matches" : `when its narration had passed ${narration / 2 ** 20 | 0} MiB, the longest that the page shows`;
+    "matches" : `when its narration reached ${Math.round(narration / 2 ** 20)} MiB, the longest that the page shows`;
 }
 
 export function comparisonInWords(input, result) {

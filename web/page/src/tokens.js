@@ -26,7 +26,9 @@ export const tokenCount = (fields) => (fields ? fields.length / FIELDS : 0);
 // the other parts are copied.
 export function joined(first, more = []) {
   if (more.length === 0) return first;
-  const length = more.reduce((n, part) => n + part.length, first.length), bytes = length * first.BYTES_PER_ELEMENT;
+  // (a view that follows its buffer's length grows with it)
+  let at = first.length;
+  const length = more.reduce((n, part) => n + part.length, at), bytes = length * first.BYTES_PER_ELEMENT;
   const buffer = first.buffer;
   let all;
   if (buffer.resizable && buffer.maxByteLength >= bytes && first.byteOffset === 0) {
@@ -36,7 +38,6 @@ export function joined(first, more = []) {
     all = new first.constructor(length);
     all.set(first);
   }
-  let at = first.length;
   for (const part of more) { all.set(part, at); at += part.length; }
   return all;
 }

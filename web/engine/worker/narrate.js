@@ -17,24 +17,38 @@ export const narrationLimit = 2 ** 29 - 24;
 // largest: 2 GiB less a byte).
 const tokenLimit = Math.floor((2 ** 31 - 1) / (4 * fieldsPerToken));
 
-// An array of `Kind` that grows in place as pieces are added to it, up to
-// `most` elements: its buffer is resizable, so the bytes are copied once,
-// from the module, whatever the size. done() gives the pieces in a buffer
-// of their exact length, to transfer (a message carries a buffer of up to
-// 2 GiB less a byte, whatever room it was made with).
+// An array of `Kind` that grows as pieces are added to it, up to `most`
+// elements. Its buffer is resizable, and grows in place up to 8 times the
+// room it was made with: on a large program the bytes are copied once,
+// from the module. (A browser may set aside address space for all that a
+// buffer may grow to: a buffer with room beyond that is a new one, the
+// old one let go at once where the script can.) done() gives the pieces
+// in a buffer of their exact length, to transfer (a message carries a
+// buffer of up to 2 GiB less a byte, whatever room it was made with).
 class Growing {
   constructor(Kind, room, most) {
-    this.Kind = Kind;
-    this.buffer = new ArrayBuffer(room * Kind.BYTES_PER_ELEMENT, {maxByteLength: most * Kind.BYTES_PER_ELEMENT});
-    this.size = 0;
+    Object.assign(this, {Kind, most, size: 0, buffer: null});
+    this.buffer = this.reserve(Math.min(room, most));
+  }
+  // A buffer of `length` elements, the pieces added so far at its start.
+  reserve(length) {
+    const bytes = this.Kind.BYTES_PER_ELEMENT;
+    const buffer = new ArrayBuffer(length * bytes, {maxByteLength: Math.min(8 * length, this.most) * bytes});
+    if (this.buffer) {
+      new this.Kind(buffer, 0, this.size).set(new this.Kind(this.buffer, 0, this.size));
+      this.buffer.transfer?.(0);
+    }
+    return buffer;
   }
   add(piece) {
-    const bytes = (this.size + piece.length) * this.Kind.BYTES_PER_ELEMENT;
-    if (bytes > this.buffer.byteLength) {
-      this.buffer.resize(Math.min(Math.max(2 * this.buffer.byteLength, bytes), this.buffer.maxByteLength));
+    const bytes = this.Kind.BYTES_PER_ELEMENT, size = this.size + piece.length;
+    if (size * bytes > this.buffer.byteLength) {
+      const length = Math.min(Math.max(2 * this.buffer.byteLength / bytes, size), this.most);
+      if (length * bytes <= this.buffer.maxByteLength) this.buffer.resize(length * bytes);
+      else this.buffer = this.reserve(length);
     }
-    new this.Kind(this.buffer, this.size * this.Kind.BYTES_PER_ELEMENT, piece.length).set(piece);
-    this.size += piece.length;
+    new this.Kind(this.buffer, this.size * bytes, piece.length).set(piece);
+    this.size = size;
   }
   done() {
     this.buffer.resize(this.size * this.Kind.BYTES_PER_ELEMENT);
@@ -76,10 +90,8 @@ export function narrate(module, input, record) {
     // Room for the narration and the tokens of a program of the usual kind
     // (a token for every two bytes) to begin with; room never written to
     // costs no memory.
-    taken = {output: new Growing(Uint8Array, Math.min(16 + 2 * input.length, narrationLimit), narrationLimit),
-             outputSize: 0, tokenCount: 0,
-             tokens: record ? new Growing(Int32Array, Math.min(4 * (1 + input.length), tokenLimit * fieldsPerToken),
-                                          tokenLimit * fieldsPerToken) : null};
+    taken = {output: new Growing(Uint8Array, 16 + 2 * input.length, narrationLimit), outputSize: 0, tokenCount: 0,
+             tokens: record ? new Growing(Int32Array, 4 * (1 + input.length), tokenLimit * fieldsPerToken) : null};
     try {
       module._lolex_narrate(at, input.length, record ? 1 : 0);
       if (taken.outputSize > narrationLimit) return {tooLarge: {narration: taken.outputSize}};

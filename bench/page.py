@@ -102,8 +102,14 @@ def page_memory(args):
     its scan."""
     print("memory: the page's renderer process in headless Chromium (the page and its workers), from the\n"
           "  program put in (lolex.load) to the frame after both panes show its scan: the largest resident\n"
-          "  set that Linux records (VmHWM), once; before: its resident set as the program is put in")
-    print("%-32s %12s %10s %10s %10s %14s" % ("input", "size", "before MB", "peak MB", "x program", "narration MiB"))
+          "  set that Linux records (VmHWM), once; before: its resident set as the program is put in;\n"
+          "  x over HAI: the peak less the page's own on HAI, over the program's size")
+    print("%-32s %12s %10s %10s %10s %12s %14s" % ("input", "size", "before MB", "peak MB", "x program",
+                                                    "x over HAI", "narration MiB"))
+    # The same page on a program of four bytes: what the browser's renderer
+    # holds of its own, which no program of the page's adds to.
+    _, _, empty = next(page_run(args, "memory", [4], "hai", lambda size: b"HAI\n"))
+    print("%-32s %12d %10.0f %10.0f" % ("HAI (the page alone)", 4, empty["before"] / 1e6, empty["peak"] / 1e6))
     for kind, name, size, make in MEMORY_INPUTS:
         if args.memory_kinds and kind not in args.memory_kinds:
             continue
@@ -111,8 +117,9 @@ def page_memory(args):
             if m["message"]:
                 print("%-32s %12d  %s" % (name, size, m["message"]), flush=True)
                 continue
-            print("%-32s %12d %10.0f %10.0f %10.1f %14.0f" % (
-                name, size, m["before"] / 1e6, m["peak"] / 1e6, m["peak"] / size, m["narration"] / MIB), flush=True)
+            print("%-32s %12d %10.0f %10.0f %10.1f %12.1f %14.0f" % (
+                name, size, m["before"] / 1e6, m["peak"] / 1e6, m["peak"] / size, (m["peak"] - empty["peak"]) / size,
+                m["narration"] / MIB), flush=True)
 
 
 def link(args):

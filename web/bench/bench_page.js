@@ -346,15 +346,21 @@ async function memory(file) {
   const browser = await launch();
   try {
     const page = await open(browser);
-    // The bytes go in pieces into an array of the page's, so that no copy
-    // of the whole of them stays behind in the renderer.
+    // The bytes come from a server of the benchmark's own, by fetch, so
+    // that no text of them (as page.evaluate would hand them) stays behind
+    // in the renderer.
     const bytes = fs.readFileSync(file);
-    await page.evaluate((n) => { window.benchInput = new Uint8Array(n); }, bytes.length);
-    const piece = 4 << 20;
-    for (let at = 0; at < bytes.length; at += piece) {
-      await page.evaluate((at, b64) => {
-        window.benchInput.set(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), at);
-      }, at, bytes.subarray(at, at + piece).toString("base64"));
+    const server = require("node:http").createServer((req, res) => {
+      res.writeHead(200, {"Access-Control-Allow-Origin": "*", "Content-Type": "application/octet-stream"});
+      res.end(bytes);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      await page.evaluate(async (url) => {
+        window.benchInput = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      }, `http://127.0.0.1:${server.address().port}/`);
+    } finally {
+      server.close();
     }
     await page.evaluate(() => window.gc());
     const pids = renderers(browser);

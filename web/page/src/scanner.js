@@ -35,7 +35,17 @@ const lolexWorker = createWorkerClient({
     : `This program has ${tooLarge.tokens.toLocaleString("en")} tokens: the page holds at most 67,108,863.`)),
 });
 
-const post = (op, input, more = {}) => lolexWorker.post(op, input, more)
+// After a scan of a large program a worker's module keeps the memory it
+// grew to (the input, and the textbook build's matches and narration),
+// so the worker is replaced once no call waits.
+const LARGE = 16 * 2 ** 20;
+const GROWING = new Set(["narrate", "tokens", "textbook", "compare"]);
+const renewed = (client, op, input) => (answer) => {
+  if (GROWING.has(op) && input && input.length > LARGE) client.renew();
+  return answer;
+};
+
+const post = (op, input, more = {}) => lolexWorker.post(op, input, more).then(renewed(lolexWorker, op, input))
   .then(({output, tokens, moreTokens, explanation, automaton, walk}) =>
     ({output, fields: tokens && joined(tokens, moreTokens), explanation, automaton, walk}));
 
@@ -149,7 +159,8 @@ export function walk(input, offset, {build = "teaching"} = {}) {
 // that never close, and the page's own scanner never waits for it.
 
 const textbookWorker = createWorkerClient({spawn, name: "textbook build", key: "textbook-worker", say});
-const askTextbook = (op, input, more = {}) => checked(input, () => textbookWorker.post(op, input, more), false);
+const askTextbook = (op, input, more = {}) =>
+  checked(input, () => textbookWorker.post(op, input, more).then(renewed(textbookWorker, op, input)), false);
 
 // The textbook build's narration of `input`, its scanner examining at most
 // `limit` bytes (counted over every pass it makes; by default 10^8, about a

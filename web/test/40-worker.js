@@ -210,6 +210,27 @@ module.exports = async (t) => {
   await t.waitForPane(t.native(Buffer.from("HAI")).output);
   assert.equal(await message("scan"), "", "a program that the page scans takes the message back");
   await compared("same");
+
+  // The textbook build at the most matches that the page keeps of it
+  // (2^25): one more, and it stops there and says so, with the narration
+  // of this program so far; no word of the module's own anywhere.
+  const words = 2 ** 24;
+  await page.evaluate((n) => {
+    const bytes = new Uint8Array(n);
+    for (let i = 0; i < n; i += 2) bytes[i] = 0x61, bytes[i + 1] = 0x20;
+    bytes[n - 1] = 0x61;
+    window.lolex.load(bytes);
+  }, 2 * words + 1);
+  await compared("stopped");
+  const stopped = await tbPane();
+  assert.equal(stopped.says, "The textbook build stopped when it had made 33,554,432 matches, the most that the page " +
+    `keeps of its matches, in the match that begins at byte ${2 * words} of the program's ${2 * words + 1} bytes; what it narrated before that is the same as lolex's narration.`, "the limit, in words");
+  // (its long line drawn in part, around what is shown)
+  assert.ok(/^Enter String: .*String Literals aString Literals a/.test(stopped.narration),
+            `the textbook build's narration of this program so far: ${stopped.narration.slice(0, 60)}`);
+  assert.doesNotMatch(await page.evaluate(() => document.body.textContent), /Abort|ASSERTIONS/, "no word of the module's");
+  await t.load(Buffer.from("HAI"));
+  await compared("same");
   await compareSwitch();
 };
 module.exports.edges = edges;

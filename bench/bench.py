@@ -113,6 +113,8 @@ def main():
                         help="web: MiB of the inputs (default 1 8)")
     parser.add_argument("--page-sizes", type=int, nargs="+", default=[256, 1024],
                         help="page: KiB of the programs (default 256 1024)")
+    parser.add_argument("--memory-kinds", nargs="+", choices=["programs", "letters", "dots"],
+                        help="page: the inputs whose peak memory is measured (default: all three)")
     parser.add_argument("--explain-sizes", type=int, nargs="+", default=[1, 2, 4],
                         help="explain: MiB of the inputs (default 1 2 4)")
     parser.add_argument("--link-sizes", type=int, nargs="+", default=[1, 64],

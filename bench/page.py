@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from inputs import KIB, KINDS, MIB, generate
+from inputs import KIB, KINDS, MIB, generate, repeat
 from runners import run, timed_runs
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -22,10 +22,19 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WEB_BUILD = os.path.join(ROOT, "build", "web")
 
 
-def page_run(args, mode, sizes, kind="programs"):
+# The inputs of the page's peak memory, at its limits: a program of 64 MiB;
+# one-letter words, whose narration is the longest for their size (60 MiB
+# narrate to just under 512 MiB); one-byte tokens, the most that the page
+# holds (67,108,863).
+MEMORY_INPUTS = [("programs", "programs shaped like real code", 64 * MIB, lambda size: generate("programs", size)),
+                 ("letters", "one-letter words (a a a ...)", 60 * MIB, lambda size: repeat(b"a ", size)),
+                 ("dots", "one line of dots", 64 * MIB - 1, lambda size: generate("dots", size))]
+
+
+def page_run(args, mode, sizes, kind="programs", make=None):
     """web/bench/bench_page.js in `mode` on inputs of `kind` of each of `sizes`
-    bytes: yields each size, its file (there while the caller's loop runs)
-    and its figures."""
+    bytes (made by `make`, or generated): yields each size, its file (there
+    while the caller's loop runs) and its figures."""
     site = os.path.join(args.web_build, "page")
     modules = os.path.join(args.web_build, "web", "node", "node_modules")
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
@@ -36,7 +45,7 @@ def page_run(args, mode, sizes, kind="programs"):
         for size in sizes:
             path = os.path.join(folder, "%s-%d" % (kind, size))
             with open(path, "wb") as f:
-                f.write(generate(kind, size))
+                f.write(make(size) if make else generate(kind, size))
             files.append(path)
         out = subprocess.run(["node", os.path.join(ROOT, "web", "bench", "bench_page.js"), "--site", site,
                               "--chromium", chromium, "--runs", str(args.runs), "--mode", mode] + files,
@@ -84,6 +93,33 @@ def page(args):
             print("%-30s %8s %12.3f %8.3f %8.3f %16s %10d" % (
                 KINDS[kind][0], size_name(size), timed["keystroke"], timed["caret"], timed["open"], longest,
                 timed["tokens"]), flush=True)
+    page_memory(args)
+
+
+def page_memory(args):
+    """The peak memory of the page's renderer (the page and its workers)
+    while a program at the page's limits is put in, until both panes show
+    its scan."""
+    print("memory: the page's renderer process in headless Chromium (the page and its workers), from the\n"
+          "  program put in (lolex.load) to the frame after both panes show its scan: the largest resident\n"
+          "  set that Linux records (VmHWM), once; before: its resident set as the program is put in;\n"
+          "  x over HAI: the peak less the page's own on HAI, over the program's size")
+    print("%-32s %12s %10s %10s %10s %12s %14s" % ("input", "size", "before MB", "peak MB", "x program",
+                                                    "x over HAI", "narration MiB"))
+    # The same page on a program of four bytes: what the browser's renderer
+    # holds of its own, which no program of the page's adds to.
+    _, _, empty = next(page_run(args, "memory", [4], "hai", lambda size: b"HAI\n"))
+    print("%-32s %12d %10.0f %10.0f" % ("HAI (the page alone)", 4, empty["before"] / 1e6, empty["peak"] / 1e6))
+    for kind, name, size, make in MEMORY_INPUTS:
+        if args.memory_kinds and kind not in args.memory_kinds:
+            continue
+        for size, _, m in page_run(args, "memory", [size], kind, make):
+            if m["message"]:
+                print("%-32s %12d  %s" % (name, size, m["message"]), flush=True)
+                continue
+            print("%-32s %12d %10.0f %10.0f %10.1f %12.1f %14.0f" % (
+                name, size, m["before"] / 1e6, m["peak"] / 1e6, m["peak"] / size, (m["peak"] - empty["peak"]) / size,
+                m["narration"] / MIB), flush=True)
 
 
 def link(args):

@@ -38,6 +38,16 @@
 //     strip and the graph in place (`seconds`), of which Graphviz's layout
 //     (`layout`); the states drawn and the walk's steps; and, once, the
 //     whole automaton's layout (`whole`) and its states.
+//   --mode memory: the peak memory of the page's renderer process (which
+//     runs the page and its workers) while a program is put in
+//     (lolex.load) until both panes show its scan: the largest resident
+//     set that Linux records for the process (VmHWM of /proc/PID/status,
+//     reset through /proc/PID/clear_refs once the bytes are in the page),
+//     in bytes, as `peak`, with `before` (the resident set then) and the
+//     narration's length; once, with a new browser for each file. Read
+//     from /proc, so Linux alone; the resident set counts what the
+//     processes really hold, where a heap's own figures would leave out
+//     WebAssembly memory and buffers.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -313,7 +323,83 @@ async function link(page, file, state) {
   return result;
 }
 
+// The processes under `pid` (its children, theirs, ...), with it.
+function processTree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) {
+    for (const task of fs.readdirSync(`/proc/${all[i]}/task`)) {
+      const children = fs.readFileSync(`/proc/${all[i]}/task/${task}/children`, "utf8").trim();
+      if (children) all.push(...children.split(" ").map(Number));
+    }
+  }
+  return all;
+}
+const status = (pid, field) => 1024 * Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m")
+  .exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+
+// The renderer processes of the browser's tree: the page and its workers.
+const renderers = (browser) => processTree(browser.process().pid).filter((pid) => {
+  try { return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer"); } catch { return false; }
+});
+
+async function memory(file) {
+  const browser = await launch();
+  try {
+    const page = await open(browser);
+    // The bytes come from a server of the benchmark's own, by fetch, so
+    // that no text of them (as page.evaluate would hand them) stays behind
+    // in the renderer.
+    const bytes = fs.readFileSync(file);
+    const server = require("node:http").createServer((req, res) => {
+      res.writeHead(200, {"Access-Control-Allow-Origin": "*", "Content-Type": "application/octet-stream"});
+      res.end(bytes);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      await page.evaluate(async (url) => {
+        window.benchInput = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      }, `http://127.0.0.1:${server.address().port}/`);
+    } finally {
+      server.close();
+    }
+    await page.evaluate(() => window.gc());
+    const pids = renderers(browser);
+    for (const pid of pids) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
+    const before = pids.reduce((sum, pid) => sum + status(pid, "VmRSS"), 0);
+    const narration = await page.evaluate(() => new Promise((resolve) => {
+      const v = document.body.dataset.scanned;
+      window.lolex.load(window.benchInput);
+      window.benchInput = null;
+      const check = () => (document.body.dataset.scanned !== v
+        ? requestAnimationFrame(() => resolve(window.lolex.narration().length)) : setTimeout(check, 50));
+      check();
+    }));
+    const message = await page.evaluate(() => document.getElementById("messages").textContent);
+    const peak = pids.reduce((sum, pid) => sum + status(pid, "VmHWM"), 0);
+    return {peak, before, narration, message};
+  } finally {
+    await browser.close();
+  }
+}
+
+// (gc() lets the memory benchmark start from what the page holds)
+const launch = () => puppeteer.launch({executablePath: args.chromium, headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--js-flags=--expose-gc"]});
+async function open(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1366, height: 768});
+  await page.goto(pathToFileURL(path.join(args.site, "index.html")).href);
+  await page.waitForSelector("body[data-scanned]");
+  return page;
+}
+
 (async () => {
+  if (args.mode === "memory") {
+    const result = {};
+    for (const file of args.files) result[file] = await memory(file);
+    console.log(JSON.stringify(result));
+    return;
+  }
   const browser = await puppeteer.launch({executablePath: args.chromium, headless: true,
     args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"]});
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "lolex-bench-"));

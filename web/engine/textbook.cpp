@@ -5,6 +5,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
@@ -29,6 +30,8 @@ std::size_t consumed = 0;          // input bytes that matches have taken
 std::vector<std::int32_t> matches;  // start, length, rank, narration offset for each
 std::uint64_t examined = 0;
 std::uint64_t bound = 0;
+std::size_t most_matches = 0;  // the matches and the narration that the
+long most_output = 0;          // scan may make before it stops
 const char* failure = nullptr;
 std::jmp_buf stop;
 
@@ -42,6 +45,8 @@ int read(char* into, int room) {
 }
 
 void matched(int rule, int length) {
+    if (matches.size() / 4 >= most_matches) std::longjmp(stop, 3);
+    if (std::ftell(output) > most_output) std::longjmp(stop, 4);
     matches.insert(matches.end(), {static_cast<std::int32_t>(consumed), length, rule,
                                    static_cast<std::int32_t>(std::ftell(output))});
     consumed += static_cast<std::size_t>(length);
@@ -69,15 +74,19 @@ std::array<std::int32_t, 8> answer;
 extern "C" {
 
 // Narrates the `size` bytes at `data` with the textbook build, prompt line
-// included, examining at most `bound` bytes (counted over every pass). As
-// int32: where the narration stands and its size, where the matches stand
-// (start, length, rank and where its report begins in the narration, for
-// each match that ran to its action) and their count; 0 if the scan ended, 1 if the bound stopped it, 2 if flex
-// stopped it with a fatal error; the bytes examined (up to 2^31 - 1); and
-// the input bytes taken by the matches, where a stopped scan stood.
-// Valid until the next call.
+// included, examining at most `bound` bytes (counted over every pass),
+// making at most `matches_limit` matches and going on to no match once the
+// narration is longer than `output_limit` bytes. As int32: where the
+// narration stands and its size, where the matches stand (start, length,
+// rank and where its report begins in the narration, for each match that
+// ran to its action) and their count; 0 if the scan ended, 1 if the bound
+// stopped it, 2 if flex stopped it with a fatal error, 3 if the matches
+// reached their limit, 4 if the narration did; the bytes examined (up to
+// 2^31 - 1); and the input bytes taken by the matches, where a stopped
+// scan stood. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const std::int32_t* lolex_textbook_narrate(const char* data, std::size_t size,
-                                                                double bound) {
+                                                                double bound, double matches_limit,
+                                                                double output_limit) {
     using namespace lolex_textbook;
     textbooklex_destroy();
     std::free(narration);
@@ -85,7 +94,12 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* lolex_textbook_narrate(const char* data
     narration_size = 0;
     input = std::string_view(data, size);
     unread = consumed = 0;
-    matches.clear();
+    std::vector<std::int32_t>().swap(matches);  // the last scan's room given back
+    most_matches = static_cast<std::size_t>(matches_limit);
+    most_output = static_cast<long>(output_limit);
+    // Room for every match at once (one for each byte at the most): the
+    // module's memory holds no old copies of them.
+    matches.reserve(4 * std::min(size + 1, most_matches));
     examined = 0;
     lolex_textbook::bound = static_cast<std::uint64_t>(bound);
     failure = nullptr;

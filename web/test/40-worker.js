@@ -12,7 +12,64 @@ const assert = require("node:assert/strict");
 const HANG = 5 * 60 * 1000;
 const MIB = 2 ** 20;
 
+// ---- At the edges of the page's limits, in every engine ----
+// The largest program (64 MiB), the longest narration (512 MiB less 24
+// bytes: 31,580,639 one-letter words and 10 dots) and the most tokens
+// (67,108,863 dots) are narrated whole; a byte more of each is refused,
+// the limit named. `a ` narrates as 17 bytes, a dot as itself, after the
+// 15 of the prompt line. Each program is made in the page: a unit
+// repeated to `size` bytes, then `tail`.
+const WORDS = 31580639;
+const EDGES = [
+  ["64 MiB, one word", {unit: "a", size: 64 * MIB, tail: ""}, {narration: 15 + 16 + 64 * MIB, matches: 1}],
+  ["64 MiB and one byte", {unit: "a", size: 64 * MIB + 1, tail: ""},
+   /^lolex stopped: This program is 64 MiB: the page scans programs of up to 64 MiB\./],
+  ["a narration of 512 MiB less 24 bytes", {unit: "a ", size: 2 * WORDS + 10, tail: ".".repeat(10)},
+   {narration: 2 ** 29 - 24, matches: 2 * WORDS + 10}],
+  ["a narration of 512 MiB less 23 bytes", {unit: "a ", size: 2 * WORDS + 11, tail: ".".repeat(11)},
+   /^lolex stopped: This program's narration is 512 MiB: the page shows a narration of less than 512 MiB\./],
+  ["67,108,863 dots", {unit: ".", size: 64 * MIB - 1, tail: ""}, {narration: 15 + 64 * MIB - 1, matches: 64 * MIB - 1}],
+  ["67,108,864 dots", {unit: ".", size: 64 * MIB, tail: ""},
+   /^lolex stopped: This program has 67,108,864 tokens: the page holds at most 67,108,863\./],
+];
+
+async function edges({page, native, count}) {
+  const selector = '#messages [data-key="scan"]';
+  for (const [what, program, expected] of EDGES) {
+    const before = await page.evaluate(() => document.body.dataset.scanned);
+    await page.evaluate(({unit, size, tail}) => {
+      const bytes = new Uint8Array(size), body = size - tail.length;
+      for (let i = 0; i < unit.length; i++) bytes[i] = unit.charCodeAt(i);
+      for (let filled = unit.length; filled < body; filled *= 2) bytes.copyWithin(filled, 0, Math.min(filled, body - filled));
+      for (let i = 0; i < tail.length; i++) bytes[body + i] = tail.charCodeAt(i);
+      window.lolex.load(bytes);
+    }, program);
+    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: HANG, polling: 100}, before);
+    const r = await page.evaluate((sel) => {
+      const shown = window.lolex.narration();
+      const counts = [...document.querySelectorAll("#rules tr[data-rank] .count")].map((c) => Number(c.textContent));
+      return {message: document.querySelector(sel)?.firstChild.textContent || "", narration: shown.length,
+              matches: counts.reduce((a, b) => a + b, 0), tail: Array.from(shown.subarray(Math.max(0, shown.length - 40)))};
+    }, selector);
+    if (expected instanceof RegExp) {
+      assert.match(r.message, expected, `${what}: the message`);
+      assert.deepEqual([r.narration, r.matches], [0, 0], `${what}: no narration and no tokens shown`);
+    } else {
+      assert.equal(r.message, "", `${what}: no message`);
+      assert.deepEqual([r.narration, r.matches], [expected.narration, expected.matches], `${what}: narration and matches`);
+      const small = Buffer.from(program.unit.repeat(40) + program.tail, "latin1");
+      assert.deepEqual(Buffer.from(r.tail), native(small).output.subarray(-r.tail.length), `${what}: its last bytes`);
+    }
+    // The next program is put in once the page no longer holds this one.
+    const small = await page.evaluate(() => document.body.dataset.scanned);
+    await page.evaluate(() => window.lolex.load(new TextEncoder().encode("HAI")));
+    await page.waitForFunction((v) => document.body.dataset.scanned !== v, {timeout: HANG, polling: 100}, small);
+    count("programs at the edges of the page's limits");
+  }
+}
+
 module.exports = async (t) => {
+  await edges(t);
   const {page, ranks: {BLANK, WORD}} = t;
   const message = (key) => page.evaluate((k) => document.querySelector(`#messages [data-key="${k}"]`)?.textContent || "", key);
   const dismiss = (key) => page.evaluate((k) => document.querySelector(`#messages [data-key="${k}"] button`)?.click(), key);
@@ -153,5 +210,27 @@ module.exports = async (t) => {
   await t.waitForPane(t.native(Buffer.from("HAI")).output);
   assert.equal(await message("scan"), "", "a program that the page scans takes the message back");
   await compared("same");
+
+  // The textbook build at the most matches that the page keeps of it
+  // (2^25): one more, and it stops there and says so, with the narration
+  // of this program so far; no word of the module's own anywhere.
+  const words = 2 ** 24;
+  await page.evaluate((n) => {
+    const bytes = new Uint8Array(n);
+    for (let i = 0; i < n; i += 2) bytes[i] = 0x61, bytes[i + 1] = 0x20;
+    bytes[n - 1] = 0x61;
+    window.lolex.load(bytes);
+  }, 2 * words + 1);
+  await compared("stopped");
+  const stopped = await tbPane();
+  assert.equal(stopped.says, "The textbook build stopped when it had made 33,554,432 matches, the most that the page " +
+    `keeps of its matches, in the match that begins at byte ${2 * words} of the program's ${2 * words + 1} bytes; what it narrated before that is the same as lolex's narration.`, "the limit, in words");
+  // (its long line drawn in part, around what is shown)
+  assert.ok(/^Enter String: .*String Literals aString Literals a/.test(stopped.narration),
+            `the textbook build's narration of this program so far: ${stopped.narration.slice(0, 60)}`);
+  assert.doesNotMatch(await page.evaluate(() => document.body.textContent), /Abort|ASSERTIONS/, "no word of the module's");
+  await t.load(Buffer.from("HAI"));
+  await compared("same");
   await compareSwitch();
 };
+module.exports.edges = edges;

@@ -478,6 +478,7 @@ async function mainOnly(browser, clipboard, listens) {
     await t.load(every);
     await mainChecks.link(t);
     await require("./41-long-lines.js").wideLine({...t, native});
+    await require("./40-worker.js").edges({...t, native});
     if (listens) {
       assert.deepEqual(errors, [], "errors on the page");
       assert.deepEqual(foreign, [], "requests to other hosts, from file://");

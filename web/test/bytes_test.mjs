@@ -4,7 +4,7 @@
 // the round trips through the page's text and base64url.
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {typedText, copiedText, textOfBytes, bytesOfText, markOf, isMarked, MARKED,
+import {typedText, copiedText, textOfBytes, linesOfBytes, bytesOfText, markOf, isMarked, MARKED,
         toBase64url, fromBase64url, fromHex} from "../page/src/bytes.js";
 
 const hexOf = (text) => Buffer.from(bytesOfText(text)).toString("hex");
@@ -59,4 +59,17 @@ test("base64url round trip of every byte value, and refusals", () => {
     assert.deepEqual(fromBase64url(text), bytes, `${n} bytes`);
   }
   for (const bad of ["a", "ab+c", "ab/c", "ab=="]) assert.equal(fromBase64url(bad), null, bad);
+});
+
+test("the lines of bytes: split at each line feed alone, every other byte kept", () => {
+  const long = "x".repeat(20000);  // longer than a piece of textOfBytes
+  // [bytes, lines]
+  const cases = [
+    ["", [""]], ["\n", ["", ""]], ["a", ["a"]], ["a\nb\n", ["a", "b", ""]],
+    ["\r\n\r", ["\r", "\r"]], ["\0\xff\n\n\x85", ["\0\xff", "", "\x85"]],
+    [long + "\n" + long, [long, long]],
+  ];
+  for (const [text, lines] of cases) {
+    assert.deepEqual(linesOfBytes(Buffer.from(text, "latin1")), lines, JSON.stringify(text).slice(0, 40));
+  }
 });

@@ -65,6 +65,17 @@ test("the remark on the textbook build's work: only where it is many times the p
   const {kind, text} = comparisonInWords(input, stopped);
   assert.equal(kind, "stopped");
   assert.match(text, /^The textbook build stopped at its bound, after examining \d+ bytes, in the match that begins at byte \d+ of the program's 2104 bytes; what it narrated before that is the same as lolex's narration\. To get this far/);
+  // Where a limit of the page's stopped it instead, that limit, in words.
+  const limits = [
+    [{matches: 2 ** 25}, "when it had made 33,554,432 matches, the most that the page keeps of its matches"],
+    [{narration: 2 ** 29 - 24}, "when its narration reached 512 MiB, the longest that the page shows"],
+  ];
+  for (const [limit, words] of limits) {
+    const at = comparisonInWords(input, {...stopped, stopped: {...stopped.stopped, limit}});
+    assert.equal(at.kind, "stopped");
+    assert.ok(at.text.startsWith(`The textbook build stopped ${words}, in the match that begins at byte ` +
+      `${stopped.stopped.offset} of the program's 2104 bytes;`), at.text);
+  }
   // Ordinary programs, the examples among them: no remark, though the
   // textbook build reads each byte about twice (and up to nearly four times).
   const examples = path.join(import.meta.dirname, "..", "..", "examples");

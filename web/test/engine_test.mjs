@@ -14,6 +14,7 @@ import path from "node:path";
 import {startWorker} from "../engine/node_worker.mjs";
 import {LINE_COMMENT, BLOCK_COMMENT, EXIT, WORD, COPY, RANKS} from "rule-table";
 import {phraseRank as phrase} from "./ranks.mjs";
+import {KINDS, joined} from "../page/src/tokens.js";
 
 const env = (name) => {
   const value = process.env[name];
@@ -271,5 +272,32 @@ test("the textbook build stops at its bound and says how far it got", async () =
   assert.equal(again.stopped, null, "a bound of as many bytes as it examines");
   for (const limit of [-1, 0.5, NaN, "9", 2 ** 60]) {
     await assert.rejects(ask({op: "textbook", input, limit}), /the limit must be a number of bytes/, `limit ${limit}`);
+  }
+});
+
+const COPY_KIND = KINDS.indexOf("copied byte");
+
+// At the limits of the page, what the worker hands over: 67,108,863 tokens
+// (the most, in two parts: one buffer of a message carries a little less
+// than 2 GiB in Chromium) and 2^25 matches of the textbook build (the
+// most that it keeps), with one more of each refused or stopped in words.
+// Large inputs: some seconds and 2.5 GB of memory.
+test("at the page's limits: the most tokens in parts, the textbook build's matches", async () => {
+  const dots = Buffer.alloc(2 ** 26 - 1, ".");
+  const r = await ask({op: "tokens", input: dots});
+  const parts = [r.tokens, ...(r.moreTokens || [])];
+  assert.ok(parts.every((p) => p.byteLength <= 2 ** 31 - 2 ** 21), "each part fits in a message");
+  const all = joined(r.tokens, r.moreTokens);
+  assert.equal(all.length, 8 * dots.length, "every token, once");
+  assert.deepEqual(Array.from(all.subarray(-8, -3)), [dots.length - 1, 1, COPY_KIND, 15 + dots.length - 1, 1],
+                   "the last token: its byte and its report");
+  assert.deepEqual((await ask({op: "tokens", input: Buffer.alloc(2 ** 26, ".")})).tooLarge, {tokens: 2 ** 26});
+  for (const [size, stopped] of [[2 ** 25, null], [2 ** 25 + 1, {offset: 2 ** 25, error: "", limit: {matches: 2 ** 25}}]]) {
+    const input = Buffer.from("a ".repeat(2 ** 24 + 1).slice(0, size));
+    const t = (await ask({op: "textbook", input})).textbook;
+    assert.equal(t.matches.length, 4 * 2 ** 25, `${size} bytes of a: its matches`);
+    const {examined, ...where} = t.stopped || {};
+    assert.deepEqual(t.stopped && where, stopped, `${size} bytes of a: where it stopped`);
+    assert.equal(t.output.length, 15 + 2 ** 24 * 17, `${size} bytes of a: its narration`);
   }
 });

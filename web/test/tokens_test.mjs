@@ -4,7 +4,7 @@
 // token's end, the token before it), and the match that a byte is in.
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {tokenIndexAt, caretToken, caretByte, matchAt, matchesBefore, tokenAt} from "../page/src/tokens.js";
+import {tokenIndexAt, caretToken, caretByte, matchAt, matchesBefore, tokenAt, joined} from "../page/src/tokens.js";
 import {bytes, scan} from "./engine.mjs";
 
 test("the token at a byte and at a cursor, in the program and in the narration", async () => {
@@ -52,4 +52,29 @@ test("the match that holds a byte, and how many come before it", async () => {
   // [a match's start, or the end, and the matches before it]
   const before = [[0, 0], [3, 1], [4, 2], [5, 3], [6, 4], [7, 5], [8, 6], [17, 7]];
   for (const [offset, n] of before) assert.equal(matchesBefore(fields, offset), n, `before byte ${offset}`);
+});
+
+// Tokens sent in parts: one array of them all, the first part's buffer
+// grown in place where it is resizable with room enough.
+test("tokens sent in parts, joined", () => {
+  const resizable = (values, room) => {
+    const b = new ArrayBuffer(4 * values.length, {maxByteLength: 4 * room});
+    const a = new Int32Array(b);
+    a.set(values);
+    return a;
+  };
+  // [first part, the others, whether the first's buffer is kept]
+  const cases = [
+    [resizable([1, 2], 5), [Int32Array.of(3), Int32Array.of(4, 5)], true],
+    [resizable([1, 2], 4), [Int32Array.of(3), Int32Array.of(4, 5)], false],  // no room for the fifth
+    [Int32Array.of(1, 2), [Int32Array.of(3, 4, 5)], false],
+    [Int32Array.of(1, 2, 3, 4, 5), [], true],
+  ];
+  for (const [first, more, kept] of cases) {
+    const {buffer} = first;
+    const all = joined(first, more);
+    assert.deepEqual(Array.from(all), [1, 2, 3, 4, 5], `${first.length} and ${more.length} parts`);
+    assert.equal(all.buffer === buffer, kept, `${first.length} and ${more.length} parts: the first part's buffer`);
+  }
+  assert.equal(joined(Int32Array.of(7)).length, 1, "no other parts");
 });

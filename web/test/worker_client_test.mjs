@@ -126,3 +126,24 @@ test("a worker that fails, errs or sends what cannot be read is replaced, and ev
     assert.equal(again.state, "resolved", why);
   }
 });
+
+// renew(): a new worker where no call waits, with no word to the page and
+// no rescan; while a call waits, the same worker.
+test("a worker renewed where no call waits, and not while one does", async () => {
+  const {client, workers, said} = setUp();
+  let restarts = 0;
+  client.onRestart(() => restarts++);
+  const first = outcome(client.post("tokens", new Uint8Array(4)));
+  client.renew();
+  assert.equal(workers.length, 1, "a call waits: the same worker");
+  workers[0].answer({id: workers[0].asked[0].id, output: "x"});
+  await settle();
+  assert.equal(first.state, "resolved");
+  client.renew();
+  assert.deepEqual([workers.length, workers[0].terminated, said, restarts], [2, true, [], 0], "renewed");
+  const next = outcome(client.post("tokens", new Uint8Array(4)));
+  assert.equal(workers[1].asked.length, 1, "the new worker takes the next call");
+  workers[1].answer({id: workers[1].asked[0].id, output: "y"});
+  await settle();
+  assert.equal(next.state, "resolved");
+});

@@ -5,28 +5,34 @@
 // textbook() below), and {op: "compare", input, limit} for it beside
 // lolex's, out: {textbook} (see compare()).
 import {inMemory} from "./memory.js";
-import {fieldsPerToken, narrate} from "./narrate.js";
+import {fieldsPerToken, narrate, narrationLimit} from "./narrate.js";
 import {walk, walkIn} from "./automaton.js";
 
 // It may take time in the square of the input, so it examines at most
-// `limit` bytes (counted over every pass of its scanner). Out: {output,
-// matches: Int32Array (start, length, rank and where its report begins in
-// the output, for each match that ran to its action), stopped: null, or
-// where the bound or a fatal error of flex stopped it: {offset: the input
-// taken by the matches, examined, error (flex's message, or "")},
-// examined}.
+// `limit` bytes (counted over every pass of its scanner). It makes at most
+// MATCH_LIMIT matches, and none once its narration is longer than
+// narrationLimit bytes (the longest that the page shows), so that the
+// module's memory holds them. Out: {output, matches: Int32Array (start,
+// length, rank and where its report begins in the output, for each match
+// that ran to its action), stopped: null, or where the bound, a limit or a
+// fatal error of flex stopped it: {offset: the input taken by the matches,
+// examined, error (flex's message, or ""), limit: null, or the limit
+// reached: {matches} or {narration}, its figure}, examined}.
 const TEXTBOOK_LIMIT = 1e8;
 const TEXTBOOK_FIELDS = 4;
+const MATCH_LIMIT = 2 ** 25;
 
 function textbook(module, input, limit = TEXTBOOK_LIMIT) {
   if (!(Number.isSafeInteger(limit) && limit >= 0)) throw new Error("lolex: the limit must be a number of bytes");
   return inMemory(module, input, (at) => {
-    const h = module._lolex_textbook_narrate(at, input.length, limit) >> 2;
+    const h = module._lolex_textbook_narrate(at, input.length, limit, MATCH_LIMIT, narrationLimit) >> 2;
     const [outAt, outSize, matchesAt, count, how, examined, offset] = module.HEAP32.subarray(h, h + 7);
     const output = module.HEAPU8.slice(outAt, outAt + outSize);
     const matches = module.HEAP32.slice(matchesAt >> 2, (matchesAt >> 2) + TEXTBOOK_FIELDS * count);
+    const limits = {3: {matches: MATCH_LIMIT}, 4: {narration: narrationLimit}};
     const stopped = how === 0 ? null
-      : {offset, examined, error: how === 2 ? module.UTF8ToString(module._lolex_textbook_failure()) : ""};
+      : {offset, examined, error: how === 2 ? module.UTF8ToString(module._lolex_textbook_failure()) : "",
+         limit: limits[how] || null};
     return {output, matches, stopped, examined};
   });
 }

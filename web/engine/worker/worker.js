@@ -16,6 +16,8 @@ import {operations as textbook} from "./textbook.js";
 
 const ready = createLolexModule(hooks);
 
+const BROKEN = "its WebAssembly module stopped in the middle of the scan: it ran out of memory, or failed";
+
 const operations = {ping: () => ({}), ...scan, ...explanation, ...automaton, ...textbook};
 
 self.onmessage = async (event) => {
@@ -26,7 +28,9 @@ self.onmessage = async (event) => {
     const {transfer = [], ...answer} = operations[op](module, event.data);
     self.postMessage({id, ...answer}, transfer);
   } catch (e) {
-    // A trap or an abort inside the module leaves it unfit for another call.
-    self.postMessage({id, error: e.message, broken: [e, e.cause].some((c) => c instanceof WebAssembly.RuntimeError)});
+    // A trap or an abort inside the module leaves it unfit for another call;
+    // it is said in words of the page's, not the module's own.
+    const broken = [e, e.cause].some((c) => c instanceof WebAssembly.RuntimeError);
+    self.postMessage({id, error: broken ? BROKEN : e.message, broken});
   }
 };

@@ -29,6 +29,19 @@ export function textOfBytes(bytes) {
   return text;
 }
 
+// The lines of the text of bytes (split at each line feed, which no line
+// holds), for an editor's text made of them: no text of the whole is made
+// first, so a narration of hundreds of MiB is held once, not twice.
+export function linesOfBytes(bytes) {
+  const lines = [];
+  for (let from = 0; ;) {
+    const end = bytes.indexOf(0x0a, from);
+    lines.push(textOfBytes(bytes.subarray(from, end < 0 ? bytes.length : end)));
+    if (end < 0) return lines;
+    from = end + 1;
+  }
+}
+
 // The bytes of such text.
 export function bytesOfText(text) {
   const bytes = new Uint8Array(text.length);

@@ -54,15 +54,26 @@ function work(input, result) {
     `grows with the square of the input.`;
 }
 
+// The limit of the page's that stopped the textbook build: the matches
+// it keeps, or the narration it shows.
+function limitReached({matches, narration}) {
+  return matches ? `when it had made ${matches.toLocaleString("en")} matches, the most that the page keeps of its ` +
+    "matches" : `when its narration reached ${Math.round(narration / 2 ** 20)} MiB, the longest that the page shows`;
+}
+
 export function comparisonInWords(input, result) {
   const {stopped, difference: d} = result;
   let kind, text;
   if (d) {
     ({kind, text} = why(input, d));
-    if (stopped) text += ` The textbook build then stopped at its bound, in the match that begins at byte ${stopped.offset}.`;
+    if (stopped) {
+      text += ` The textbook build then stopped ${stopped.limit ? limitReached(stopped.limit) : "at its bound"}, ` +
+        `in the match that begins at byte ${stopped.offset}.`;
+    }
   } else if (stopped) {
     kind = "stopped";
     text = `The textbook build stopped ${stopped.error ? `with flex's error “${stopped.error}”` :
+      stopped.limit ? limitReached(stopped.limit) :
       `at its bound, after examining ${bytes(stopped.examined)}`}, in the match that begins at byte ` +
       `${stopped.offset} of the program's ${bytes(input.length)}; what it narrated before that is the same ` +
       `as lolex's narration.`;

@@ -74,6 +74,9 @@ export function createCompare({toggle, pane, view, says, narration}, {compare: c
         try {
           await compare(latest);
         } catch (e) {
+          // No narration of another program stays beside the words.
+          showOutput(tbView, new Uint8Array(0));
+          markRange(narration, MARK, 0, 0);
           says.textContent = "The textbook build failed: " + e.message;
           pane.dataset.state = "failed";
         }

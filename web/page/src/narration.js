@@ -3,11 +3,11 @@
 // scanner wrote, one character per byte, with the editor's byte marks. The
 // cursor moves in it (for the keyboard), the text does not change by hand;
 // copying gives the bytes as text, as in the editor.
-import {EditorState} from "@codemirror/state";
+import {EditorState, Text} from "@codemirror/state";
 import {EditorView, keymap} from "@codemirror/view";
 import {defaultKeymap} from "@codemirror/commands";
 import {paneBase} from "./editor.js";
-import {textOfBytes} from "./bytes.js";
+import {linesOfBytes} from "./bytes.js";
 
 const shownBytes = new WeakMap();  // view -> the output it shows
 
@@ -41,7 +41,7 @@ export function showOutput(view, output, effects = []) {
   while (tail < most - head && old[old.length - 1 - tail] === output[output.length - 1 - tail]) tail++;
   shownBytes.set(view, output);
   view.dispatch({
-    changes: {from: head, to: old.length - tail, insert: textOfBytes(output.subarray(head, output.length - tail))},
+    changes: {from: head, to: old.length - tail, insert: Text.of(linesOfBytes(output.subarray(head, output.length - tail)))},
     effects,
   });
 }

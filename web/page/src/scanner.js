@@ -3,7 +3,7 @@
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
 import {say} from "./messages.js";
 import {createWorkerClient} from "./worker-client.js";
-import {KINDS, tokenList, matchAt} from "./tokens.js";
+import {KINDS, tokenList, matchAt, joined} from "./tokens.js";
 
 export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
   from "./tokens.js";
@@ -35,8 +35,19 @@ const lolexWorker = createWorkerClient({
     : `This program has ${tooLarge.tokens.toLocaleString("en")} tokens: the page holds at most 67,108,863.`)),
 });
 
-const post = (op, input, more = {}) => lolexWorker.post(op, input, more)
-  .then(({output, tokens, explanation, automaton, walk}) => ({output, fields: tokens, explanation, automaton, walk}));
+// After a scan of a large program a worker's module keeps the memory it
+// grew to (the input, and the textbook build's matches and narration),
+// so the worker is replaced once no call waits.
+const LARGE = 16 * 2 ** 20;
+const GROWING = new Set(["narrate", "tokens", "textbook", "compare"]);
+const renewed = (client, op, input) => (answer) => {
+  if (GROWING.has(op) && input && input.length > LARGE) client.renew();
+  return answer;
+};
+
+const post = (op, input, more = {}) => lolexWorker.post(op, input, more).then(renewed(lolexWorker, op, input))
+  .then(({output, tokens, moreTokens, explanation, automaton, walk}) =>
+    ({output, fields: tokens && joined(tokens, moreTokens), explanation, automaton, walk}));
 
 // A call on the bytes `input`, refused before it is asked where the input
 // is no program or (`limited`) larger than the page scans.
@@ -148,7 +159,8 @@ export function walk(input, offset, {build = "teaching"} = {}) {
 // that never close, and the page's own scanner never waits for it.
 
 const textbookWorker = createWorkerClient({spawn, name: "textbook build", key: "textbook-worker", say});
-const askTextbook = (op, input, more = {}) => checked(input, () => textbookWorker.post(op, input, more), false);
+const askTextbook = (op, input, more = {}) =>
+  checked(input, () => textbookWorker.post(op, input, more).then(renewed(textbookWorker, op, input)), false);
 
 // The textbook build's narration of `input`, its scanner examining at most
 // `limit` bytes (counted over every pass it makes; by default 10^8, about a
@@ -161,7 +173,10 @@ const askTextbook = (op, input, more = {}) => checked(input, () => textbookWorke
 //    examined: the bytes it examined,
 //    stopped: null when the scan ended; otherwise {offset: where the match
 //      in progress began (the input before it is narrated), examined,
-//      error: "" where the bound stopped it, or flex's fatal message}}
+//      error: "" where the bound or a limit stopped it, or flex's fatal
+//      message, limit: null, or the page's limit that it reached: {matches:
+//      the most matches it keeps} or {narration: the longest narration it
+//      shows, in bytes}}}
 export function textbook(input, {limit} = {}) {
   return askTextbook("textbook", input, limit === undefined ? {} : {limit}).then((r) => r.textbook);
 }
@@ -191,8 +206,10 @@ function narrate(input, {build = "lolex", limit} = {}) {
   if (build !== "textbook") return ask("narrate", input).then((r) => r.output);
   return textbook(input, {limit}).then((r) => {
     if (!r.stopped) return r.output;
-    const e = new Error(`lolex: the textbook build stopped at byte ${r.stopped.offset}` +
-                        (r.stopped.error ? `: ${r.stopped.error}` : ", past its bound"));
+    const {offset, error, limit: reached} = r.stopped;
+    const e = new Error(`lolex: the textbook build stopped at byte ${offset}` + (error ? `: ${error}`
+      : reached ? `, at the page's limit of ${reached.matches ? `${reached.matches} matches` : `${reached.narration} bytes of narration`}`
+      : ", past its bound"));
     e.stopped = {...r.stopped, output: r.output};
     throw e;
   });

@@ -20,6 +20,28 @@ export const fromOf = (fields, side, i) => fields[i * FIELDS + side];
 export const lengthOf = (fields, side, i) => fields[i * FIELDS + side + 1];
 export const tokenCount = (fields) => (fields ? fields.length / FIELDS : 0);
 
+// The fields of a scan whose tokens the worker sent in parts (`first`,
+// then `more`, a list), as one array: the first part's buffer grows in
+// place where it can (a resizable buffer with room enough), so that only
+// the other parts are copied.
+export function joined(first, more = []) {
+  if (more.length === 0) return first;
+  // (a view that follows its buffer's length grows with it)
+  let at = first.length;
+  const length = more.reduce((n, part) => n + part.length, at), bytes = length * first.BYTES_PER_ELEMENT;
+  const buffer = first.buffer;
+  let all;
+  if (buffer.resizable && buffer.maxByteLength >= bytes && first.byteOffset === 0) {
+    buffer.resize(bytes);
+    all = new first.constructor(buffer, 0, length);
+  } else {
+    all = new first.constructor(length);
+    all.set(first);
+  }
+  for (const part of more) { all.set(part, at); at += part.length; }
+  return all;
+}
+
 // The first token whose range ends after `pos` (or their count).
 export function firstEndingAfter(fields, side, pos) {
   let lo = 0, hi = tokenCount(fields);

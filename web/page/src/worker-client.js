@@ -12,7 +12,7 @@
 //
 // Interface:
 //   createWorkerClient({spawn, name, key, say, refuse, timers})
-//     -> {start(), post(op, input, more), onRestart(callback), worker(), idle()}
+//     -> {start(), post(op, input, more), onRestart(callback), worker(), idle(), renew()}
 //   spawn() makes a worker ({postMessage, terminate, onmessage, onerror,
 //   onmessageerror}); `name` is what the messages call it ("scanner");
 //   say(key, text) tells the page (messages.js), `key` the subject; refuse(answer) gives the
@@ -92,6 +92,13 @@ export function createWorkerClient({spawn, name, key = "worker", say, refuse = (
     // one that stopped.
     onRestart: (callback) => { restarted.push(callback); },
     worker: () => worker,
+    // A new worker in place of this one where no call waits, with no
+    // word to the page: a WebAssembly module's memory never shrinks.
+    renew() {
+      if (!worker || pending.size) return;
+      worker.terminate();
+      start();
+    },
     // Whether no call is waiting.
     idle: () => pending.size === 0,
   };

@@ -14,19 +14,21 @@
 // happens at that byte.
 //
 // Interface:
-//   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to)})
+//   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to), save(blob, type)})
 //     -> {show(input, answer, stepping), clear(), subStep(delta)}
 //   elements: {section, show (the button that shows it), strip, graph, stateInfo, says, whole, zoomIn, zoomOut,
-//     byteOn, byteBack (the buttons of F7 and Shift+F7)}.
+//     byteOn, byteBack (the buttons of F7 and Shift+F7), saveSvg, savePng}.
 //   tables() resolves to lolex.automaton()'s tables, walk() to
 //   lolex.walk()'s walk at a match start; underline(from, to) marks the
 //   bytes of the program read so far (a sub-step).
 //   show() takes lolex.explain's answer at the match: `stepping` when it
-//   is a step of the scan, where F7 may go into it.
+//   is a step of the scan, where F7 may go into it. save() saves the graph
+//   drawn as a file of `type` ("svg" or "png", graph-export.js).
 import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, stateInWords, shortName}
   from "./automaton-tables.js";
 import {createWalkShown} from "./walk-shown.js";
 import {drawGraph, markNow, markWalk} from "./graph.js";
+import {graphSvg, graphPng} from "./graph-export.js";
 import {isMarked, markOf} from "./bytes.js";
 import {shown, bytes, escapeHtml} from "./explain.js";
 
@@ -39,7 +41,7 @@ function byteCell(b) {
   return `<span class="byte${mark.symbol ? "" : " hex"}" title="${mark.name}">${mark.text}</span>`;
 }
 
-export function createAutomatonPane(el, {tables, walk, underline}) {
+export function createAutomatonPane(el, {tables, walk, underline, save}) {
   let drawnFor = null;   // the walk whose graph is drawn, and how
   let whole = false, zoom = 1;
   let draws = 0;
@@ -151,11 +153,18 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     drawnFor = {key, walk: w, whole, automaton};
     const dot = graphOf(automaton, {walk: w, whole});
     const states = [...dot.matchAll(/^ {2}\d+ \[id=/gm)].length;
-    const ms = await drawGraph(el.graph, dot, {
-      label: whole ? `The whole automaton, ${automaton.states - 1} states` :
-        `The states of the walk at byte ${w.start} and the states they lead to`,
-      onState: listState,
-    });
+    let ms;
+    try {
+      ms = await drawGraph(el.graph, dot, {
+        label: whole ? `The whole automaton, ${automaton.states - 1} states` :
+          `The states of the walk at byte ${w.start} and the states they lead to`,
+        onState: listState,
+      });
+    } catch (error) {  // Graphviz's script not loaded (offline, before it was kept)
+      drawnFor = null;
+      el.graph.textContent = `The graph could not be drawn: ${error.message}.`;
+      return;
+    }
     if (!now || drawnFor.walk !== w) return;
     markNow(el.graph, now.k !== null ? at(now.k).state : -1);
     applyZoom();
@@ -210,6 +219,14 @@ export function createAutomatonPane(el, {tables, walk, underline}) {
     const up = () => { removeEventListener("pointermove", move); removeEventListener("pointerup", up); };
     addEventListener("pointermove", move);
     addEventListener("pointerup", up);
+  });
+  el.saveSvg.addEventListener("click", () => {
+    const svg = graphSvg(el.graph);
+    if (svg) save(new Blob([svg], {type: "image/svg+xml"}), "svg");
+  });
+  el.savePng.addEventListener("click", async () => {
+    const png = await graphPng(el.graph);
+    if (png) save(png, "png");
   });
   el.byteOn.addEventListener("click", () => subStep(1));
   el.byteBack.addEventListener("click", () => subStep(-1));

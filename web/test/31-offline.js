@@ -190,5 +190,20 @@ module.exports = async (t) => {
     await page.emulateMediaType(null);
   }
   count("print checks");
+  // Narrow, where the explanation lies over the panes, folded away: printed, it is there whole.
+  await page.setViewport({width: 700, height: 600});
+  await page.click("#fold");
+  assert.equal(await page.$eval("#token", (e) => e.getClientRects().length), 0, "folded on screen");
+  await page.emulateMediaType("print");
+  try {
+    const narrow = await printed();
+    assert.deepEqual([narrow.controls, narrow.buttons, narrow.cut], [[], [], false], "printed narrow");
+    assert.ok(await page.$eval("#token", (e) => e.getClientRects().length > 0 && e.textContent.length > 0),
+              "printed narrow, folded: the explanation");
+  } finally {
+    await page.emulateMediaType(null);
+    await page.click("#fold");
+  }
+  count("print checks");
   await page.click("#show-automaton");
 };

@@ -81,12 +81,12 @@ def page(args):
           "  open: from a file chosen to the frame after both panes show its scan\n"
           "  longest task: the longest main-thread task while typing and moving the cursor,\n"
           "  ten keys a second (the browser reports tasks of 50 ms and more)" % args.runs)
-    print("%-30s %8s %12s %8s %8s %16s %10s" % ("input", "size", "keystroke s", "caret s", "open s",
-                                                "longest task s", "tokens"))
     loaded = bench_page(args, "load", [])
     print("first load, in a browser that kept nothing of the page, to the first narration in the pane:\n"
           "  from a server on this machine: %.3f s, %d bytes fetched (%s); from the file: %.3f s"
           % (loaded["seconds"], loaded["bytes"], ", ".join(loaded["files"]), loaded["fileSeconds"]), flush=True)
+    print("%-30s %8s %12s %8s %8s %16s %10s" % ("input", "size", "keystroke s", "caret s", "open s",
+                                                "longest task s", "tokens"))
     inputs = [("programs", [kib * KIB for kib in args.page_sizes])] + [(kind, [MIB]) for kind in ("nuls", "dots")]
     for kind, sizes in inputs:
         for size, _, timed in page_run(args, "editor", sizes, kind):

@@ -31,15 +31,24 @@ MEMORY_INPUTS = [("programs", "programs shaped like real code", 64 * MIB, lambda
                  ("dots", "one line of dots", 64 * MIB - 1, lambda size: generate("dots", size))]
 
 
-def page_run(args, mode, sizes, kind="programs", make=None):
-    """web/bench/bench_page.js in `mode` on inputs of `kind` of each of `sizes`
-    bytes (made by `make`, or generated): yields each size, its file (there
-    while the caller's loop runs) and its figures."""
+def bench_page(args, mode, files):
+    """web/bench/bench_page.js in `mode` on `files`: its figures."""
     site = os.path.join(args.web_build, "page")
     modules = os.path.join(args.web_build, "web", "node", "node_modules")
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not os.path.isdir(site) or not os.path.isdir(modules) or not chromium:
         sys.exit("bench: the page needs the web preset built (cmake --workflow --preset web) and chromium")
+    out = subprocess.run(["node", os.path.join(ROOT, "web", "bench", "bench_page.js"), "--site", site,
+                          "--chromium", chromium, "--runs", str(args.runs), "--mode", mode] + files,
+                         env=dict(os.environ, NODE_PATH=modules), check=True,
+                         stdout=subprocess.PIPE).stdout
+    return json.loads(out)
+
+
+def page_run(args, mode, sizes, kind="programs", make=None):
+    """web/bench/bench_page.js in `mode` on inputs of `kind` of each of `sizes`
+    bytes (made by `make`, or generated): yields each size, its file (there
+    while the caller's loop runs) and its figures."""
     with tempfile.TemporaryDirectory() as folder:
         files = []
         for size in sizes:
@@ -47,11 +56,7 @@ def page_run(args, mode, sizes, kind="programs", make=None):
             with open(path, "wb") as f:
                 f.write(make(size) if make else generate(kind, size))
             files.append(path)
-        out = subprocess.run(["node", os.path.join(ROOT, "web", "bench", "bench_page.js"), "--site", site,
-                              "--chromium", chromium, "--runs", str(args.runs), "--mode", mode] + files,
-                             env=dict(os.environ, NODE_PATH=modules), check=True,
-                             stdout=subprocess.PIPE).stdout
-        timed = json.loads(out)
+        timed = bench_page(args, mode, files)
         for size, path in zip(sizes, files):
             yield size, path, timed[path]
 
@@ -73,7 +78,8 @@ def web(args):
 
 
 def page(args):
-    """The page in headless Chromium (1366 by 768) as a user has it: a
+    """The page in headless Chromium (1366 by 768) as a user has it: its
+    first load, what it fetched and when it first narrated; a
     keystroke in the editor until both panes show its scan, a move of the
     cursor, a file opened until its scan is shown, and the longest
     main-thread task while typing and moving; on programs, and on one long
@@ -84,6 +90,10 @@ def page(args):
           "  open: from a file chosen to the frame after both panes show its scan\n"
           "  longest task: the longest main-thread task while typing and moving the cursor,\n"
           "  ten keys a second (the browser reports tasks of 50 ms and more)" % args.runs)
+    loaded = bench_page(args, "load", [])
+    print("first load, in a browser that kept nothing of the page, to the first narration in the pane:\n"
+          "  from a server on this machine: %.3f s, %d bytes fetched (%s); from the file: %.3f s"
+          % (loaded["seconds"], loaded["bytes"], ", ".join(loaded["files"]), loaded["fileSeconds"]), flush=True)
     print("%-30s %8s %12s %8s %8s %16s %10s" % ("input", "size", "keystroke s", "caret s", "open s",
                                                 "longest task s", "tokens"))
     inputs = [("programs", [kib * KIB for kib in args.page_sizes])] + [(kind, [MIB]) for kind in ("nuls", "dots")]

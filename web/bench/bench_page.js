@@ -48,8 +48,15 @@
 //     from /proc, so Linux alone; the resident set counts what the
 //     processes really hold, where a heap's own figures would leave out
 //     WebAssembly memory and buffers.
+//   --mode load (no FILE): the page's first load, in a browser that has
+//     kept nothing of it: `seconds`, from the navigation's start to the
+//     first narration in the pane, from a static server on this machine
+//     (`bytes`, what the page fetched from it until then, the worker's
+//     fetches included, and `files`, their names) and from its file
+//     (`fileSeconds`).
 "use strict";
 const fs = require("node:fs");
+const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 const {pathToFileURL} = require("node:url");
@@ -393,6 +400,62 @@ async function open(browser) {
   return page;
 }
 
+// The time of the first narration, from the navigation's start, as
+// window.firstNarration.
+function firstNarration() {
+  new MutationObserver((changes, observer) => {
+    if (!document.body || !document.body.hasAttribute("data-scanned")) return;
+    window.firstNarration = performance.now() / 1000;
+    observer.disconnect();
+  }).observe(document, {subtree: true, attributes: true, attributeFilter: ["data-scanned"]});
+}
+
+// The page's first load, each run in a browser context of its own (no
+// cache, no service worker), over http and from the file.
+async function firstLoad(browser) {
+  let served = [];  // [when asked (ms since the epoch), file, bytes]
+  const server = http.createServer((req, res) => {
+    const asked = Date.now();
+    const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
+    fs.readFile(name, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      served.push([asked, path.basename(name), data.length]);
+      const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
+      res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const once = async (url) => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({width: 1366, height: 768});
+    await page.evaluateOnNewDocument(firstNarration);
+    served = [];
+    await page.goto(url);
+    await page.waitForFunction(() => window.firstNarration !== undefined, {timeout: 300000});
+    const [seconds, at] = await page.evaluate(() => [window.firstNarration,
+                                                      performance.timeOrigin + window.firstNarration * 1000]);
+    await context.close();
+    // What was asked before the first narration (the service worker is asked for after it).
+    const before = served.filter(([asked]) => asked <= at);
+    return {seconds, bytes: before.reduce((sum, [, , bytes]) => sum + bytes, 0),
+            files: [...new Set(before.map(([, file]) => file))].sort()};
+  };
+  try {
+    const overHttp = [], fromFile = [];
+    let last = null;
+    for (let i = 0; i <= runs; i++) {
+      last = await once(`http://127.0.0.1:${server.address().port}/index.html`);
+      const file = await once(pathToFileURL(path.join(args.site, "index.html")).href);
+      if (i > 0) { overHttp.push(last.seconds); fromFile.push(file.seconds); }
+    }
+    return {seconds: median(overHttp), fileSeconds: median(fromFile), bytes: last.bytes, files: last.files};
+  } finally {
+    server.close();
+  }
+}
+
 (async () => {
   if (args.mode === "memory") {
     const result = {};
@@ -404,6 +467,10 @@ async function open(browser) {
     args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"]});
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "lolex-bench-"));
   try {
+    if (args.mode === "load") {
+      console.log(JSON.stringify(await firstLoad(browser)));
+      return;
+    }
     const page = await browser.newPage();
     await page.setViewport({width: 1366, height: 768});
     if (args.mode === "link") await page.evaluateOnNewDocument(longTasks);

@@ -25,7 +25,7 @@ const WAITS = "After the match's last byte the automaton's state still has trans
 // the ranks of the rule table.
 const saying = ({BLANK, LINE_COMMENT, BLOCK_COMMENT, EXIT, WORD, COPY, phraseRank}) => [
   ["x.exit more", 2,
-   ["the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) and never reads the other 4",
+   ["the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) and never scans the other 4",
     "the scanner read 5 bytes from here, exit␣: at a space, byte 6, no rule could go on"],
    ["never read."], [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`]],
   ["x.exit", 2, ["it prints nothing: the scan ends here.", "read on to the end of the input (4 bytes from here)"],

@@ -162,11 +162,14 @@ test("what the automaton did, in sentences", () => {
   const says = Array.from({length: subSteps(im)}, (_, k) => subStepInWords(automaton, im, input, k));
   assert.deepEqual(says, [
     "The automaton starts in state 1 at byte 3.",
-    `Byte 3, <code>I</code> (class 2): from state 1 to state 3, which accepts rule ${WORD} (the word rule): flex ` +
+    `Byte 3 (the letter <code>I</code>, class 2): from state 1 to state 3, which accepts rule ${WORD} (the word rule): flex ` +
       "remembers it and where the match would end, after 1 byte.",
-    "Byte 4, <code>M</code> (class 3): from state 3 to state 4.",
-    "Byte 5, a space (class 5): from state 4 to state 8.",
-    "Byte 6, <code>x</code>, has no transition from state 8: the automaton jams.",
+    "Byte 4 (the letter <code>M</code>, class 3): from state 3 to state 4.",
+    "Byte 5 (a space, class 5): from state 4 to state 8.",
+    "Byte 6 (the letter <code>x</code>) has no transition from state 8: the automaton jams.",
     `Flex backs up 2 bytes to the last accepting state, state 3, after 1 byte: rule ${WORD} (the word rule) wins.`,
   ]);
+  // The byte named apart from its offset: a digit where the automaton jams.
+  assert.equal(subStepInWords(automaton, im, Buffer.from("...IM 1"), 4),
+               "Byte 6 (the digit <code>1</code>) has no transition from state 8: the automaton jams.");
 });

@@ -491,6 +491,25 @@ async function mainOnly(browser, clipboard, listens) {
   print();
 }
 
+// A static server of the folder `dir` on `port` (0: a port of its own): its address,
+// the paths asked of it, and close().
+async function serve(dir, port = 0) {
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    asked.push(req.url);
+    const name = path.join(dir, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
+    fs.readFile(name, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
+      res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  return {origin: `http://127.0.0.1:${server.address().port}`, asked,
+          close: () => { server.close(); server.closeAllConnections(); }};
+}
+
 // Chromium: the main checks and the others, some of which need its own
 // protocol (CDP): an input method's composition, downloads.
 async function main() {
@@ -582,7 +601,7 @@ async function main() {
       ["HAI exit more", 7, [[EXIT, 4], [WORD, 4], [COPY, 1]],
        [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
        ["bytes 4 to 7", "the 5 bytes after it get no token: the scanner looked at the first only to decide (a space) " +
-        "and never reads the other 4"]],
+        "and never scans the other 4"]],
       ["exit5", 0, [[EXIT, 4], [WORD, 4], [COPY, 1]], [`${EXIT} won wins, 4 bytes`, `${WORD} matched 4 bytes`, `${COPY} matched 1 byte`],
        ["the 1 byte after it gets no token: the scanner looked at it only to decide (5)"]],
       ["IM IN YR x", 0, [[imInYr, 8], [WORD, 2], [COPY, 1]],
@@ -1158,7 +1177,7 @@ async function main() {
     const helpers = {browser, page, args, generated, ranks, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
-                     reportBox, pointAtReport, inView, until, newPage, logged, HANG};
+                     reportBox, pointAtReport, inView, until, newPage, logged, serve, HANG};
     for (const file of fs.readdirSync(__dirname).filter((f) => /^[0-9]+-.*\.js$/.test(f)).sort()) {
       await require(path.join(__dirname, file))(helpers);
       await page.setViewport({width: 1400, height: 980});
@@ -1181,19 +1200,7 @@ async function main() {
     assert.deepEqual(foreign, [], "requests to other hosts, from file://");
 
     // ---- From a static server ----
-    const asked = [];
-    const server = http.createServer((req, res) => {
-      asked.push(req.url);
-      const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
-      fs.readFile(name, (err, data) => {
-        if (err) { res.writeHead(404); res.end(); return; }
-        const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
-        res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
-        res.end(data);
-      });
-    });
-    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-    const origin = `http://127.0.0.1:${server.address().port}`;
+    const {origin, asked, close} = await serve(args.site);
     const served = await newPage(browser);
     const elsewhere = [];
     served.on("request", (r) => { if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(origin + "/")) elsewhere.push(r.url()); });
@@ -1206,12 +1213,17 @@ async function main() {
     await served.waitForFunction(() => document.querySelector('#messages [data-key="link"]'), {timeout: HANG, polling: 50});
     assert.match(await served.$eval('#messages [data-key="link"]', (m) => m.firstChild.textContent),
                  /^The link (is copied, and )?is in the address bar \([\d,]+ characters\)\.$/, "a link made over http");
-    server.close();
+    // The page itself asks for Graphviz only when the automaton is drawn
+    // (31-offline.js); its service worker keeps every file, Graphviz's too.
+    assert.ok(!(await served.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name).join(" ")))
+      .includes("graphviz.js"), "Graphviz, not asked for by the page");
+    await served.evaluate(() => navigator.serviceWorker.ready.then(() => 0));
+    close();
     assert.deepEqual(elsewhere, [], "requests to other hosts, from a server");
     assert.deepEqual(logged, [], "errors and warnings on the console");
-    // The page's five files and nothing else (no favicon.ico either).
-    assert.deepEqual([...new Set(asked)].sort(),
-                     ["/examples.js", "/index.html", "/lolex-worker.js", "/page.css", "/page.js"], "files asked for");
+    // The page's files and nothing else (no favicon.ico either).
+    assert.deepEqual([...new Set(asked)].sort(), ["/examples.js", "/graphviz.js", "/index.html", "/lolex-worker.js",
+                                                  "/page.css", "/page.js", "/service-worker.js"], "files asked for");
     count("static server checks");
   } finally {
     await browser.close();

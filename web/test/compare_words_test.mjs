@@ -32,7 +32,7 @@ test("why the narrations differ", async () => {
     ["BTW a\0b\n", "nul", nulIn("comment", 0, `BTW a${NUL}b${LF}`, 5, 8, "BTW a")],
     ["HAI\nOBTW x\nTLDR\nVISIBLE 1\nOBTW y\nTLDR\n", "longest",
      `The first difference is the block comment at byte 4 of the program, <code>OBTW x${LF}TLDR${LF}</code>. ` +
-     "lolex's automaton ends it at its first terminator: its walk stops after 12 bytes, and the comment is 12 bytes. " +
+     "lolex's automaton ends it at its first terminator: it read 13 bytes, and the comment is 12 bytes. " +
      "The textbook build's rule <code>\"OBTW\"(.|\\n)*\"TLDR\"\\r?\\n</code> takes the longest match: its automaton " +
      "went on through the comment's body to the end of the input (34 bytes from the opener), remembering as an " +
      "accepting state each <code>TLDR</code> and line break that it passed, then backed up 0 bytes to the last of " +
@@ -64,7 +64,10 @@ test("the remark on the textbook build's work: only where it is many times the p
   assert.ok(stopped.stopped && stopped.stopped.examined > 100000);
   const {kind, text} = comparisonInWords(input, stopped);
   assert.equal(kind, "stopped");
-  assert.match(text, /^The textbook build stopped at its bound, after examining \d+ bytes, in the match that begins at byte \d+ of the program's 2104 bytes; what it narrated before that is the same as lolex's narration\. To get this far/);
+  assert.match(text, /^The textbook build stopped at its bound, after examining \d+ bytes, in the match that begins at byte \d+ of the program's 2104 bytes; what it narrated before that is the same as lolex's narration\. That is \d+ times the 2104 bytes of the program: /);
+  assert.equal(text.match(/[\d,]+ bytes, in the match/)[0].split(" ")[0], String(stopped.stopped.examined),
+               "the bytes examined, said once");
+  assert.equal(text.split(String(stopped.stopped.examined)).length, 2, "the bytes examined, said once");
   // Where a limit of the page's stopped it instead, that limit, in words.
   const limits = [
     [{matches: 2 ** 25}, "when it had made 33,554,432 matches, the most that the page keeps of its matches"],

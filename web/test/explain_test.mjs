@@ -49,7 +49,7 @@ const OBTW_A_WORD = [
 const CASES = [
   ["x.exit more", 2, [
     `Rule ${EXIT}, the exit rule (exit): exit, bytes 2 to 5; it prints nothing: the scan ends here, and the 5 bytes ` +
-      "after it get no token: the scanner looked at the first only to decide (a space) and never reads the other 4.",
+      "after it get no token: the scanner looked at the first only to decide (a space) and never scans the other 4.",
     "Every rule that matches at byte 2:",
     `- rule ${EXIT} "exit": 4 bytes, exit (wins)`, `- rule ${WORD} [a-zA-Z]+: 4 bytes, exit`,
     `- rule ${COPY} .|\\n: 1 byte, e`,

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The names of the files that the page saves (src/file-names.js): a
-// program's name, from a file, a link or the user, gives a .lol and a .txt
-// of a name that is neither a path nor of another type.
+// program's name, from a file, a link or the user, gives a .lol, a .txt
+// and the automaton's .svg and .png, of a name that is neither a path nor
+// of another type.
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {savedNames} from "../page/src/file-names.js";
 
-test("a program's name gives a .lol and a .txt, and no other type or path", () => {
-  // [the program's name, its file's name, its narration's]
+test("a program's name gives a .lol, a .txt, an .svg and a .png, and no other type or path", () => {
+  // [the program's name, its file's name, its narration's]; the automaton's
+  // pictures are named as the narration is, -automaton.svg and .png.
   const cases = [
     ["hello.lol", "hello.lol", "hello-narration.txt"],
     ["HELLO.LOL", "HELLO.lol", "HELLO-narration.txt"],
@@ -34,6 +36,8 @@ test("a program's name gives a .lol and a .txt, and no other type or path", () =
     ["x".repeat(200) + ".exe", "x".repeat(120) + ".lol", "x".repeat(120) + "-narration.txt"],
   ];
   for (const [name, program, narration] of cases) {
-    assert.deepEqual(savedNames(name), {program, narration}, JSON.stringify(name));
+    const picture = narration.replace(/-narration\.txt$/, "-automaton");
+    assert.deepEqual(savedNames(name), {program, narration, automaton: {svg: `${picture}.svg`, png: `${picture}.png`}},
+                     JSON.stringify(name));
   }
 });

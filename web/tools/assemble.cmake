@@ -1,12 +1,18 @@
 # SPDX-License-Identifier: MIT
 # Puts together the page's generated scripts.
 #   MODE=worker:   MODULE (the scanner's module) and SCRIPT (the worker's
-#                  modules, bundled) in one function, lolexWorker, which the
-#                  page starts as a worker from its source text.
+#                  modules, bundled) in one function, lolexWorker, which
+#                  runs when the file is a worker's script (and the page
+#                  starts as a worker from its source text where it may not
+#                  start one from the file).
 #   MODE=examples: DIR/*.lol as lolexExamples, their names and bytes (in
 #                  hexadecimal: exact, whatever the bytes).
 #   MODE=kinds:    the kinds of report of HEADER (src/kinds.hpp), by the
 #                  names that the page gives them, as the module token-kinds.
+#   MODE=offline:  TEMPLATE (the service worker) as OUT, with the names of
+#                  the files of SITE (the page's folder, but OUT) for
+#                  @FILES@ and, for @VERSION@, a hash of their names and
+#                  bytes.
 #   MODE=licences: appends to OUT, in a comment, the licence of each npm
 #                  package that esbuild's METAFILE says OUT was bundled from
 #                  (packages under MODULES); for a package that ships no
@@ -14,7 +20,7 @@
 if(MODE STREQUAL "worker")
     file(READ ${MODULE} module)
     file(READ ${SCRIPT} script)
-    set(text "// Generated from the scanner's module and web/engine/worker/.\nfunction lolexWorker() {\n${module}\n${script}}\n")
+    set(text "// Generated from the scanner's module and web/engine/worker/.\nfunction lolexWorker() {\n${module}\n${script}}\nif (typeof WorkerGlobalScope !== \"undefined\" && self instanceof WorkerGlobalScope) lolexWorker();\n")
 elseif(MODE STREQUAL "examples")
     file(GLOB files ${DIR}/*.lol)
     list(SORT files)
@@ -34,6 +40,24 @@ elseif(MODE STREQUAL "kinds")
     endif()
     list(JOIN names ", " names)
     set(text "// Generated from src/kinds.hpp: the kinds of report, numbered as the engine numbers them.\nexport const KINDS = [${names}];\n")
+elseif(MODE STREQUAL "offline")
+    get_filename_component(own ${OUT} NAME)
+    file(GLOB files RELATIVE ${SITE} ${SITE}/*)
+    list(REMOVE_ITEM files ${own})
+    list(SORT files)
+    set(names "")
+    set(hashes "")
+    foreach(name IN LISTS files)
+        file(SHA256 ${SITE}/${name} hash)
+        string(APPEND hashes "${name} ${hash}\n")
+        list(APPEND names "\"${name}\"")
+    endforeach()
+    string(SHA256 version "${hashes}")
+    string(SUBSTRING ${version} 0 16 version)
+    list(JOIN names ", " names)
+    file(READ ${TEMPLATE} text)
+    string(REPLACE "@FILES@" "${names}" text "${text}")
+    string(REPLACE "@VERSION@" "${version}" text "${text}")
 elseif(MODE STREQUAL "licences")
     file(READ ${METAFILE} meta)
     string(JSON inputs GET "${meta}" inputs)

@@ -267,7 +267,19 @@ export function byteInWords(byte) {
   return byte > 0x20 && byte < 0x7f ? `<code>${escapeHtml(String.fromCharCode(byte))}</code>` : `the byte ${hexByte(byte)}`;
 }
 
+// A byte named for the sentences that begin with its offset ("Byte 5 (the
+// digit 1) has no transition"): what it is, said apart from the number.
+function byteNamed(byte) {
+  const c = String.fromCharCode(byte);
+  if (/[A-Za-z]/.test(c)) return `the letter <code>${c}</code>`;
+  if (/[0-9]/.test(c)) return `the digit <code>${c}</code>`;
+  return byteInWords(byte);
+}
+
 const jammed = (walk) => walk.stop.reason === "jam";
+// The bytes that a walk read: those it took a transition on, and the one
+// that it found none for.
+export const bytesRead = (walk) => walk.count + (jammed(walk) ? 1 : 0);
 // Whether no byte has a transition from `state` (class 0, flex's mark for
 // the end of its buffer where it holds NUL alone, is no byte of the input).
 const endsAll = (automaton, state) => automaton.next[state].every((to, c) =>
@@ -287,7 +299,7 @@ function stepAt(walk, i) {
 // `text(from, to)` shows bytes of the input as the page does.
 export function walkInWords(automaton, walk, input, text) {
   const {count, states, length, rank, start} = walk;
-  const looked = count + (jammed(walk) ? 1 : 0);
+  const looked = bytesRead(walk);
   const stopped = jammed(walk) ? `${byteInWords(input[walk.stop.offset])} has no transition` : "the input ends";
   const backup = walk.stop.offset - (start + length);
   let said = `The automaton read ${bytesWord(looked)}: after ${text(start, start + length)} it was in state ` +
@@ -335,14 +347,14 @@ export function subStepInWords(automaton, walk, input, k) {
   if (k <= n) {
     const offset = start + k - 1, state = states[k - 1], before = k === 1 ? automaton.start : states[k - 2];
     const step = stepAt(walk, k - 1), accept = automaton.accept[state];
-    return `Byte ${offset}, ${byteInWords(input[offset])}${step ? ` (class ${step.class})` : ""}: from state ` +
+    return `Byte ${offset} (${byteNamed(input[offset])}${step ? `, class ${step.class}` : ""}): from state ` +
       `${before} to state ${state}` + (accept ? `, which accepts rule ${accept} (${ruleOf(accept).name}): flex ` +
         `remembers it and where the match would end, after ${bytesWord(k)}.` : ".");
   }
   const last = n ? states[n - 1] : automaton.start;
   if (k === n + 1) {
     return jammed(walk)
-      ? `Byte ${walk.stop.offset}, ${byteInWords(input[walk.stop.offset])}, has no transition from state ${last}: ` +
+      ? `Byte ${walk.stop.offset} (${byteNamed(input[walk.stop.offset])}) has no transition from state ${last}: ` +
         `the automaton jams.`
       : `The input ends: the automaton stops in state ${last}.`;
   }

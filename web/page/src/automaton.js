@@ -18,10 +18,10 @@
 // is one Tab stop, with the arrow keys inside (graph-keys.js).
 //
 // Interface:
-//   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to), laidOut()})
+//   createAutomatonPane(elements, {tables(), walk(input, start), underline(from, to), laidOut(), save(blob, type)})
 //     -> {show(input, answer, stepping), clear(), subStep(delta), placeSays(), resized()}
 //   elements: {section, show (the button that shows it), strip, graph, stateInfo, says, explanation, whole, zoomIn,
-//     zoomOut, byteOn, byteBack (the buttons of F7 and Shift+F7)}.
+//     zoomOut, byteOn, byteBack (the buttons of F7 and Shift+F7), saveSvg, savePng}.
 //   tables() resolves to lolex.automaton()'s tables, walk() to
 //   lolex.walk()'s walk at a match start; underline(from, to) marks the
 //   bytes of the program read so far (a sub-step); laidOut() is called
@@ -31,12 +31,14 @@
 //   explanation's text was replaced; resized() draws the strip again after
 //   the text size changed.
 //   show() takes lolex.explain's answer at the match: `stepping` when it
-//   is a step of the scan, where F7 may go into it.
+//   is a step of the scan, where F7 may go into it. save() saves the graph
+//   drawn as a file of `type` ("svg" or "png", graph-export.js).
 import {graphOf, stripCells, walkInWords, walkMarks, subStepAt, subStepInWords, stateInWords, shortName}
   from "./automaton-tables.js";
 import {createWalkShown} from "./walk-shown.js";
 import {drawGraph, markNow, markWalk} from "./graph.js";
 import {rovingStates} from "./graph-keys.js";
+import {graphSvg, graphPng} from "./graph-export.js";
 import {isMarked, markOf} from "./bytes.js";
 import {shown, bytes, escapeHtml} from "./explain.js";
 
@@ -49,7 +51,7 @@ function byteCell(b) {
   return `<span class="byte${mark.symbol ? "" : " hex"}" title="${mark.name}">${mark.text}</span>`;
 }
 
-export function createAutomatonPane(el, {tables, walk, underline, laidOut = () => {}}) {
+export function createAutomatonPane(el, {tables, walk, underline, laidOut = () => {}, save}) {
   let drawnFor = null;   // the walk whose graph is drawn, and how
   let whole = false, zoom = 1;
   let draws = 0;
@@ -200,12 +202,19 @@ export function createAutomatonPane(el, {tables, walk, underline, laidOut = () =
     drawnFor = {key, walk: w, whole, automaton};
     const dot = graphOf(automaton, {walk: w, whole});
     const states = [...dot.matchAll(/^ {2}\d+ \[id=/gm)].length;
-    const ms = await drawGraph(el.graph, dot, {
-      label: (whole ? `The whole automaton, ${automaton.states - 1} states` :
-        `The states of the walk at byte ${w.start} and the states they lead to`) +
-        ": the arrow keys move from state to state, Enter lists a state's transitions",
-      onState: listState,
-    });
+    let ms;
+    try {
+      ms = await drawGraph(el.graph, dot, {
+        label: (whole ? `The whole automaton, ${automaton.states - 1} states` :
+          `The states of the walk at byte ${w.start} and the states they lead to`) +
+          ": the arrow keys move from state to state, Enter lists a state's transitions",
+        onState: listState,
+      });
+    } catch (error) {  // Graphviz's script not loaded (offline, before it was kept)
+      drawnFor = null;
+      el.graph.textContent = `The graph could not be drawn: ${error.message}.`;
+      return;
+    }
     if (!now) { blankGraph(); return; }
     if (drawnFor.walk !== w) return;
     applyZoom();
@@ -268,6 +277,14 @@ export function createAutomatonPane(el, {tables, walk, underline, laidOut = () =
     const up = () => { removeEventListener("pointermove", move); removeEventListener("pointerup", up); };
     addEventListener("pointermove", move);
     addEventListener("pointerup", up);
+  });
+  el.saveSvg.addEventListener("click", () => {
+    const svg = graphSvg(el.graph);
+    if (svg) save(new Blob([svg], {type: "image/svg+xml"}), "svg");
+  });
+  el.savePng.addEventListener("click", async () => {
+    const png = await graphPng(el.graph);
+    if (png) save(png, "png");
   });
   el.byteOn.addEventListener("click", () => subStep(1));
   el.byteBack.addEventListener("click", () => subStep(-1));

@@ -13,6 +13,7 @@
 //   lolex did not scan the program, for the `reason` it gave (plain text).
 import {shown, bytes, escapeHtml} from "./explain.js";
 import {ruleOf} from "./table.js";
+import {bytesRead} from "./automaton-tables.js";
 
 // Why the narrations differ, from the engine's difference: the match
 // of the textbook build there and the two automata's walks from its start.
@@ -23,7 +24,7 @@ function why(input, d) {
   if (d.kind === "match" && theirs.rank === 3 && mine.rank === 3) {
     const w = walks.textbook;
     return {kind: "longest", text: `The first difference is the block comment ${where}. lolex's automaton ` +
-      `ends it at its first terminator: its walk stops after ${bytes(mine.count)}, and the comment is ` +
+      `ends it at its first terminator: it read ${bytes(bytesRead(mine))}, and the comment is ` +
       `${bytes(mine.length)}. The textbook build's rule <code>"OBTW"(.|\\n)*"TLDR"\\r?\\n</code> takes the longest ` +
       `match: its automaton went on through the comment's body to ` +
       `${w.stop.reason === "end" ? "the end of the input" : `byte ${w.stop.offset}`} (${bytes(w.count)} from the ` +
@@ -44,11 +45,12 @@ function why(input, d) {
     `(${ruleOf(theirs.rank).name}), ${bytes(theirs.length)}.`};
 }
 
-// How much work the textbook build did, where it is many times the input.
-function work(input, result) {
+// How much work the textbook build did, where it is many times the input;
+// `said` where the words before gave the bytes it examined.
+function work(input, result, said) {
   const times = input.length ? result.examined / input.length : 0;
   if (times < 4) return "";
-  return ` To get this far it examined ${bytes(result.examined)}, ${Math.round(times)} times the ` +
+  return (said ? " That is " : ` To get this far it examined ${bytes(result.examined)}, `) + `${Math.round(times)} times the ` +
     `${bytes(input.length)} of the program: each long match and each <code>OBTW</code> that never closes sends ` +
     `its scanner on to the end of the match or of the input and back, again after every refill, so its work ` +
     `grows with the square of the input.`;
@@ -81,7 +83,7 @@ export function comparisonInWords(input, result) {
     kind = "same";
     text = "The textbook build narrates this program exactly as lolex does.";
   }
-  return {kind, text: text + work(input, result)};
+  return {kind, text: text + work(input, result, kind === "stopped" && !stopped.error)};
 }
 
 // Where lolex did not scan the program (too large for the page, or its

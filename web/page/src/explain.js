@@ -208,7 +208,8 @@ function reading(answer, input) {
 }
 
 // What becomes of the bytes after `exit`: none gets a token; the scanner
-// looked at the first of them only to decide, and never reads the others.
+// looked at the first of them only to decide, and never scans the others
+// (they are read into its buffer with the rest of the input, never matched).
 function afterExit(answer, input) {
   const after = input.length - answer.start - 4;
   if (after <= 0) return "";
@@ -216,8 +217,8 @@ function afterExit(answer, input) {
   const never = after - looked;
   return `, and the ${bytes(after)} after it ${after === 1 ? "gets" : "get"} no token: ` +
     (looked > 0 ? `the scanner looked at ${after === 1 ? "it" : looked === 1 ? "the first" : `the first ${looked}`} only to decide ` +
-      `(${found(input, answer.start + 4)})` + (never > 0 ? ` and never reads the other ${never}` : "")
-     : `the scanner never reads ${after === 1 ? "it" : "them"}`);
+      `(${found(input, answer.start + 4)})` + (never > 0 ? ` and never scans the other ${never}` : "")
+     : `the scanner never scans ${after === 1 ? "it" : "them"}`);
 }
 
 export function describe(answer, {input, output, report}) {

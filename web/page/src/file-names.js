@@ -2,12 +2,14 @@
 // The names of the files that the page saves, with no browser in it
 // (tested under node, web/test/file_names_test.mjs). A program's name
 // comes from its file, its link or the user, and a link's name is anyone's:
-// the file saved is always a program (.lol) or a narration (.txt), of a
-// name that can be neither a path nor another type.
+// the file saved is always a program (.lol), a narration (.txt) or the
+// automaton's picture (.svg, .png), of a name that can be neither a path
+// nor another type.
 //
 // Interface:
-//   savedNames(name) -> {program, narration}: the file names for the
-//   program named `name` and for its narration.
+//   savedNames(name) -> {program, narration, automaton: {svg, png}}: the
+//   file names for the program named `name`, for its narration and for
+//   the automaton's graph as a picture.
 
 // What a name loses: control bytes, path separators and what a file
 // system refuses in a name (`:` names a stream on Windows), and the
@@ -28,5 +30,6 @@ function stem(name) {
 
 export function savedNames(name) {
   const s = stem(name);
-  return {program: `${s}.lol`, narration: `${s}-narration.txt`};
+  return {program: `${s}.lol`, narration: `${s}-narration.txt`,
+          automaton: {svg: `${s}-automaton.svg`, png: `${s}-automaton.png`}};
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The automaton drawn: Graphviz's `dot` (compiled to WebAssembly, bundled
-// with its module inline, so the page asks no server for it) lays out the
-// graph that automaton-tables.js writes, as SVG.
+// The automaton drawn: Graphviz's `dot` (compiled to WebAssembly, with its
+// module inline in graphviz.js, which is loaded when the first graph is
+// drawn) lays out the graph that automaton-tables.js writes, as SVG.
 //
 // Interface:
 //   drawGraph(container, dot, {label, onState(state)}) -> Promise<ms>
@@ -12,10 +12,11 @@
 //     drawing without laying it out again (-1: none).
 //   markWalk(container, marks): another walk marked in the drawing, without
 //     laying it out again.
-import {instance} from "@viz-js/viz";
+import {loadScript} from "./load-script.js";
 
-let graphviz = null;  // the WebAssembly module, made on first use
-const layout = () => (graphviz ||= instance());
+let graphviz = null;  // the WebAssembly module, loaded and made on first use
+const layout = () => (graphviz ||= loadScript("graphviz.js").then(() => window.lolexGraphviz.instance())
+  .catch((error) => { graphviz = null; throw error; }));
 
 export async function drawGraph(container, dot, {label, onState}) {
   const viz = await layout();

@@ -20,6 +20,7 @@ import {textSizeControl} from "./text-size.js";
 import {themeControl} from "./theme.js";
 import {menuButton} from "./menu.js";
 import {keyboardWays} from "./focus.js";
+import {keepOffline} from "./offline.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -31,6 +32,7 @@ let version = 0;      // of the editor's text; a scan of an older one is not sho
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
 let link = null;      // the panes' linking (link.js), once both panes are made
+let offline = null;   // the service worker's registration (offline.js), once asked for
 
 const onChange = EditorView.updateListener.of((update) => {
   if (update.docChanged) {
@@ -128,12 +130,13 @@ const automatonSays = $("automaton-says");
 const automatonPane = createAutomatonPane({
   section: $("automaton"), show: $("show-automaton"), strip: $("strip"), graph: $("graph"), stateInfo: $("state-info"),
   says: automatonSays, explanation: info, whole: $("whole"), zoomIn: $("zoom-in"), zoomOut: $("zoom-out"),
-  byteOn: $("byte-on"), byteBack: $("byte-back"),
+  byteOn: $("byte-on"), byteBack: $("byte-back"), saveSvg: $("save-svg"), savePng: $("save-png"),
 }, {
   tables: automaton,
   walk,
   underline: (from, to) => markRange(editor, "cm-read", from, to),
   laidOut: () => editor.dispatch({effects: EditorView.scrollIntoView(editor.state.selection.main.head, {y: "center"})}),
+  save: (blob, type) => download(blob, programs.savedNames().automaton[type]),
 });
 // The textbook build's narration beside lolex's, when asked for
 // (compare.js); it runs apart, and lolex's panes never wait for it.
@@ -224,6 +227,7 @@ async function rescan() {
         }
       }
       document.body.dataset.scanned = String(version);  // for tests: the panes show this version
+      offline ||= keepOffline(window) || "none";  // after the first narration, which it never delays
     }
   } finally {
     scanning = false;

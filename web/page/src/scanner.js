@@ -3,6 +3,8 @@
 // WebAssembly), and window.lolex, the page's scanner for scripts and tests.
 import {say} from "./messages.js";
 import {createWorkerClient} from "./worker-client.js";
+import {workerSpawner} from "./worker-script.js";
+import {loadScript} from "./load-script.js";
 import {KINDS, tokenList, matchAt, joined} from "./tokens.js";
 
 export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
@@ -22,11 +24,11 @@ const tooLargeText = (what) => `${what} The program lolex itself reads programs 
 // is replaced before the next scan needs it.
 const IDLE_CHECK_MS = 5000;
 
-// A page opened from file:// may not start a worker from a file: a worker
-// starts from the text of lolexWorker (lolex-worker.js).
-const workerUrl = URL.createObjectURL(
-  new Blob(["(" + window.lolexWorker.toString() + ")()"], {type: "text/javascript"}));
-const spawn = () => new Worker(workerUrl);
+// The workers start from lolex-worker.js, fetched once (worker-script.js).
+const spawn = workerSpawner({
+  location, Worker, load: () => loadScript("lolex-worker.js").then(() => window.lolexWorker),
+  blobUrl: (text) => URL.createObjectURL(new Blob([text], {type: "text/javascript"})),
+});
 
 const lolexWorker = createWorkerClient({
   spawn, name: "scanner", say,

@@ -4,6 +4,7 @@
 import {say} from "./messages.js";
 import {createWorkerClient} from "./worker-client.js";
 import {KINDS, tokenList, matchAt} from "./tokens.js";
+import {teachingTable, construct, tokensUnder} from "./construction.js";
 
 export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
   from "./tokens.js";
@@ -208,8 +209,10 @@ export function installApi(input) {
     // The bytes that `lolex` writes for `input`, prompt line included;
     // with {build: "textbook"}, the textbook build's.
     narrate,
-    // The tokens of `input` in order: {start, length, kind, report: {start, length}, match}.
-    tokens: (bytes) => scan(bytes).then((r) => r.tokens),
+    // The tokens of `input` in order: {start, length, kind, report: {start, length}, match};
+    // with {table}, under that table: {start, length, rank, kind} (construction.js).
+    tokens: (bytes, {table} = {}) => (table ? checked(bytes, () => tokensUnder(lolexWorker.post, bytes, table))
+                                            : scan(bytes).then((r) => r.tokens)),
     // Both, from one scan.
     scan,
     // Which ranked rules of the rule table match at the token holding a byte.
@@ -221,6 +224,10 @@ export function installApi(input) {
     // beside lolex's, with where they first differ.
     textbook,
     compare,
+    // The teaching table as one to edit, and the page's own construction of
+    // a table's automaton.
+    table: teachingTable,
+    construct: (table) => construct(lolexWorker.post, table),
     input,
     // The scanner's worker, as it is now (for tests: one ended by its
     // terminate() is replaced, as one that the browser ends is).

@@ -84,6 +84,11 @@ def page(args):
             print("%-30s %8s %12.3f %8.3f %8.3f %16s %10d" % (
                 KINDS[kind][0], size_name(size), timed["keystroke"], timed["caret"], timed["open"], longest,
                 timed["tokens"]), flush=True)
+    print("construction: window.lolex.construct(lolex.table()), from the call to its answer (NFA, DFA, steps);\n"
+          "  tokens: window.lolex.tokens(program, {table}) with a row of the table moved, its construction included")
+    for size, _, timed in page_run(args, "construct", [64 * KIB]):
+        print("  the teaching table (%d DFA states): construct %.3f s; tokens of %s programs after an edit %.3f s"
+              % (timed["states"], timed["construct"], size_name(size), timed["tokens"]), flush=True)
 
 
 def link(args):

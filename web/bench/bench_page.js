@@ -38,6 +38,12 @@
 //     strip and the graph in place (`seconds`), of which Graphviz's layout
 //     (`layout`); the states drawn and the walk's steps; and, once, the
 //     whole automaton's layout (`whole`) and its states.
+//   --mode construct: the page's own construction of the automaton.
+//     `construct`: window.lolex.construct(lolex.table()), from the call to
+//     its answer in the page (the teaching table built in the worker and
+//     handed back: NFA, DFA and steps); `tokens`: window.lolex.tokens(file,
+//     {table}) with a table edited anew each run (a row moved), the
+//     construction of that table included; and the DFA's states.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -152,6 +158,26 @@ async function drawing(page, file) {
     return result;
 
     function median(times) { return times.sort((a, b) => a - b)[times.length >> 1]; }
+  }, runs);
+}
+
+async function construct(page, file) {
+  await putInput(page, file);
+  return page.evaluate(async (runs) => {
+    const built = [], scanned = [];
+    let states = 0;
+    for (let i = 0; i <= runs; i++) {
+      let start = performance.now();
+      states = (await window.lolex.construct(window.lolex.table())).dfa.states;
+      const took = (performance.now() - start) / 1000;
+      const table = window.lolex.table();
+      table.rules.splice(i + 3, 0, ...table.rules.splice(table.rules.length - 4, 1));
+      start = performance.now();
+      await window.lolex.tokens(window.benchInput, {table});
+      if (i > 0) { built.push(took); scanned.push((performance.now() - start) / 1000); }
+    }
+    const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
+    return {construct: median(built), tokens: median(scanned), states};
   }, runs);
 }
 
@@ -328,7 +354,8 @@ async function link(page, file, state) {
     const state = {};
     const measure = {editor: (file) => editor(page, file, scratch), explain: (file) => explain(page, file),
                      narrate: (file) => narrate(page, file), walk: (file) => walk(page, file),
-                     link: (file) => link(page, file, state), drawing: (file) => drawing(page, file)}[args.mode];
+                     link: (file) => link(page, file, state), drawing: (file) => drawing(page, file),
+                     construct: (file) => construct(page, file)}[args.mode];
     for (const file of args.files) result[file] = await measure(file);
     console.log(JSON.stringify(result));
   } finally {

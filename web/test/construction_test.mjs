@@ -265,6 +265,12 @@ test("a table whose DFA would be huge stops at the bound and says so", async () 
   const timed = construct(huge, {now: () => (t += 1000), timeLimitMs: 3000});
   assert.equal(timed.stopped.reason, "time");
   assert.match(timed.stopped.message, /^The construction stopped after 3 s, its bound, with \d+ states of the DFA made/);
+  // The bound of the sets' size: here 40 NFA states in all.
+  const sized = construct({definitions: [], rules: [{pattern: "[ab]*a[ab]{3}", kind: "word"}]}, {setLimit: 40});
+  assert.equal(sized.stopped.reason, "sets");
+  assert.ok(sized.dfa.sets.reduce((n, set) => n + (set ? set.length : 0), 0) > 40);
+  assert.match(sized.stopped.message, /whose sets hold more than 40 NFA states together, its bound/);
+  assert.equal(construct({definitions: [], rules: [{pattern: "[ab]*a[ab]{3}", kind: "word"}]}).stopped, null);
   // In the worker, as the page asks: the answer says so, and a scan with the table is refused.
   assert.equal((await constructInWorker(post, huge)).stopped.reason, "states");
   await assert.rejects(tokensUnder(post, bytes("ab"), huge), /past its bound of 10,000/);

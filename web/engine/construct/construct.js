@@ -14,7 +14,7 @@ import {compiled, tokensOf} from "./scan.js";
 import {PatternError} from "./pattern.js";
 
 export {PatternError} from "./pattern.js";
-export {STATE_LIMIT, TIME_LIMIT_MS} from "./dfa.js";
+export {STATE_LIMIT, SET_LIMIT, TIME_LIMIT_MS} from "./dfa.js";
 export {NFA_STATE_LIMIT} from "./nfa.js";
 
 // The kinds of what a rule reports (the names of src/kinds.hpp); a rule

@@ -9,8 +9,10 @@
 // that accept (flex's way too). Two sets that differ only in states that
 // merely move on without reading behave alike, so they are one DFA state.
 
-// Where the construction stops: the most DFA states, and the most time.
+// Where the construction stops: the most DFA states, the most NFA states
+// in their sets together (the memory they take), and the most time.
 export const STATE_LIMIT = 10000;
+export const SET_LIMIT = 5000000;
 export const TIME_LIMIT_MS = 3000;
 
 // The byte classes of an NFA: bytes that are in the same byte sets of
@@ -78,18 +80,18 @@ function acceptOf(nfa, set) {
 //     from, class, accept, accepting}: the state it came from and the class
 //     that led there (null for the start state), the ranks of its accepting
 //     NFA states, of which `accept` is the lowest
-//   stopped: null, or {reason: "states" | "time", states, message} where a
+//   stopped: null, or {reason: "states" | "sets" | "time", states, message} where a
 //     bound stopped the construction (the DFA so far is then incomplete:
 //     the states not yet worked on have no transitions)
-export function subsetConstruction(nfa, {classOf, classes}, {stateLimit = STATE_LIMIT, timeLimitMs = TIME_LIMIT_MS,
-                                                              now = Date.now} = {}) {
+export function subsetConstruction(nfa, {classOf, classes}, {stateLimit = STATE_LIMIT, setLimit = SET_LIMIT,
+                                                              timeLimitMs = TIME_LIMIT_MS, now = Date.now} = {}) {
   const reads = classesRead(nfa, classOf);
   const seen = new Int32Array(nfa.states.length);
   let mark = 0;
   const numberOf = new Map();
   const sets = [null], next = [null], accept = [0], steps = [];
   const began = now();
-  let stopped = null;
+  let stopped = null, held = 0;
 
   function add(set, from, byClass) {
     const key = set.join(",");
@@ -97,6 +99,7 @@ export function subsetConstruction(nfa, {classOf, classes}, {stateLimit = STATE_
     const state = sets.length;
     numberOf.set(key, state);
     sets.push(set);
+    held += set.length;
     next.push(new Array(classes.length).fill(0));
     const a = acceptOf(nfa, set);
     accept.push(a.accept);
@@ -111,6 +114,13 @@ export function subsetConstruction(nfa, {classOf, classes}, {stateLimit = STATE_
                  message: `The construction stopped with ${(sets.length - 1).toLocaleString("en")} states of the DFA, ` +
                           `past its bound of ${stateLimit.toLocaleString("en")}: this table's automaton is larger ` +
                           "than the page builds."};
+      break;
+    }
+    if (held > setLimit) {
+      stopped = {reason: "sets", states: sets.length - 1,
+                 message: `The construction stopped with ${(sets.length - 1).toLocaleString("en")} states of the DFA, ` +
+                          `whose sets hold more than ${setLimit.toLocaleString("en")} NFA states together, its bound: ` +
+                          "this table's automaton is larger than the page builds."};
       break;
     }
     if (state % 64 === 0 && now() - began > timeLimitMs) {

@@ -16,7 +16,8 @@ import {construct, scannerOf, STATE_LIMIT} from "../engine/construct/construct.j
 import {matchAt, compiled} from "../engine/construct/scan.js";
 import {teachingTable, tokensUnder, construct as constructInWorker} from "../page/src/construction.js";
 import {tokenList, KINDS} from "../page/src/tokens.js";
-import {PHRASES, RANKS, WORD, EXIT} from "rule-table";
+import {PHRASES, RANKS, WORD, EXIT, BLOCK_COMMENT, COPY} from "rule-table";
+import {phraseRank} from "./ranks.mjs";
 
 const env = (name) => {
   const value = process.env[name];
@@ -252,6 +253,34 @@ test("the construction records each new state: its set, where it came from and t
   assert.equal(dfa.accept[afterI], 2);
   assert.equal(dfa.next[1][classOf("a")], 0);
   assert.ok(steps.every((s) => s.set === dfa.sets[s.state] && s.accept === dfa.accept[s.state]));
+});
+
+test("the automaton of a few chosen rules keeps their ranks", async () => {
+  // Every rule that can start with O (its automaton alone has a transition
+  // on O from its start): the block comment, the phrases of O, the word
+  // rule and the copied byte.
+  const starting = teaching.rules.map((rule, k) => k + 1).filter((rank) => {
+    const {dfa, classOf} = construct(teaching, {only: [rank]});
+    return dfa.next[dfa.start][classOf["O".charCodeAt(0)]] > 0;
+  });
+  assert.deepEqual(starting, [BLOCK_COMMENT, ...["O RLY?", "OMG", "OMGWTF", "OIC"].map(phraseRank), WORD, COPY]);
+  // Given in any order, and more than once: taken in rank order, once.
+  const {nfa, dfa} = construct(teaching, {only: [WORD, ...[...starting].reverse()]});
+  assert.deepEqual(nfa.rules.map((r) => r.rank), starting);
+  assert.deepEqual(nfa.states[nfa.start].epsilon, nfa.rules.map((r) => r.start));
+  const walked = (text) => {
+    const {classOf} = construct(teaching, {only: starting});
+    let state = dfa.start;
+    for (const byte of bytes(text)) state = dfa.next[state][classOf[byte]];
+    return dfa.accept[state];
+  };
+  assert.deepEqual(["OMG", "OMGW", "OMGWTF", "O", "O "].map(walked),
+                   [phraseRank("OMG"), WORD, phraseRank("OMGWTF"), WORD, 0]);
+  assert.equal(dfa.next[dfa.start][construct(teaching, {only: starting}).classOf["H".charCodeAt(0)]] > 0, true,
+               "H begins a word");
+  assert.ok(dfa.states < construct(teaching).dfa.states);
+  assert.deepEqual((await constructInWorker(post, teaching, {only: starting})).dfa.accept, dfa.accept);
+  assert.throws(() => construct(teaching, {only: [RANKS + 1]}), /only must list ranks of the table's rules, 1 to 37/);
 });
 
 test("a table whose DFA would be huge stops at the bound and says so", async () => {

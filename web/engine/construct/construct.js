@@ -32,12 +32,19 @@ function checkTable(table) {
 
 // {nfa, dfa, steps, stopped, classOf}; or {error: {message, rank,
 // definition, index, pattern}} for a pattern that cannot be read, or
-// {error: {message}} where the NFA passes its bound.
-export function construct(table, bounds = {}) {
+// {error: {message}} where the NFA passes its bound. With `only`, a list
+// of ranks, the automaton of those rules alone, each keeping its rank
+// (every pattern is read all the same). `bounds` are dfa.js's.
+export function construct(table, {only, ...bounds} = {}) {
   checkTable(table);
+  if (only !== undefined && !(Array.isArray(only) && only.length > 0 &&
+                              only.every((r) => Number.isInteger(r) && r >= 1 && r <= table.rules.length))) {
+    throw new TypeError(`lolex: only must list ranks of the table's rules, 1 to ${table.rules.length}`);
+  }
   let nfa;
   try {
-    nfa = thompson(parseRules(table));
+    const trees = parseRules(table);
+    nfa = thompson(trees, only && [...new Set(only)]);
   } catch (e) {
     if (e instanceof PatternError) {
       return {error: {message: `Rule ${e.rank ?? "?"}: ${e.message}`, rank: e.rank ?? null, definition: e.definition,

@@ -11,8 +11,8 @@
 //     the byte ranges that it reads and the state it goes to then (null and
 //     -1 where it reads none), the states it goes to without reading, and
 //     the rank that it accepts (0: none)
-//   rules[rank - 1]: {rank, start, end}: each rule's own start and
-//     accepting state
+//   rules: [{rank, start, end}, ...]: each rule's own start and accepting
+//     state, in rank order
 import {parsePattern, PatternError} from "./pattern.js";
 
 // The most states that the rules' automata may have together.
@@ -148,17 +148,18 @@ export function parseRules(table) {
   });
 }
 
-// The NFA of a table {definitions, rules}: state 0 moves to each rule's
-// start, in rank order.
-export function thompson(trees) {
+// The NFA of the rules' trees (in rank order): state 0 moves to each
+// rule's start, in rank order; `ranks`, where given, are the ranks of the
+// only rules taken.
+export function thompson(trees, ranks = trees.map((_, k) => k + 1)) {
   const b = new Builder();
   const start = b.state();
-  const rules = trees.map((tree, k) => {
-    b.rule = k + 1;
-    const f = b.fragment(tree);
-    b.states[f.end].accept = k + 1;
+  const rules = [...ranks].sort((x, y) => x - y).map((rank) => {
+    b.rule = rank;
+    const f = b.fragment(trees[rank - 1]);
+    b.states[f.end].accept = rank;
     b.move(start, f.start);
-    return {rank: k + 1, start: f.start, end: f.end};
+    return {rank, start: f.start, end: f.end};
   });
   return {start, states: b.states, rules};
 }

@@ -19,7 +19,7 @@ function scannerFor(table) {
 
 export const operations = {
   construct(module, data) {
-    const {classOf, ...construction} = construct(data.table);
+    const {classOf, ...construction} = construct(data.table, {only: data.only});
     return {construction};
   },
   tableTokens(module, data) {

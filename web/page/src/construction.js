@@ -27,9 +27,11 @@ export function teachingTable() {
 }
 
 // The construction of `table`: {nfa, dfa, steps, stopped}, or {error}
-// (see web/engine/construct/construct.js); `post` is the worker client's.
-export function construct(post, table) {
-  return post("construct", new Uint8Array(0), {table}).then((r) => r.construction);
+// (see web/engine/construct/construct.js); with {only: [rank, ...]}, of
+// those rules alone, each keeping its rank. `post` is the worker client's.
+export function construct(post, table, {only} = {}) {
+  return post("construct", new Uint8Array(0), only === undefined ? {table} : {table, only})
+    .then((r) => r.construction);
 }
 
 // The tokens of `input` under `table`: [{start, length, rank, kind}, ...],

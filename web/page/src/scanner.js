@@ -227,7 +227,7 @@ export function installApi(input) {
     // The teaching table as one to edit, and the page's own construction of
     // a table's automaton.
     table: teachingTable,
-    construct: (table) => construct(lolexWorker.post, table),
+    construct: (table, options) => construct(lolexWorker.post, table, options),
     input,
     // The scanner's worker, as it is now (for tests: one ended by its
     // terminate() is replaced, as one that the browser ends is).

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's own construction of the automaton, through window.lolex:
-// table() is the teaching table, tokens(input, {table}) with it gives the
-// tokens that tokens(input) gives on every case and example, an edited
+// table() is the teaching table, tokens(input, {table}) and
+// narrate(input, {table}) with it give what tokens(input) and
+// narrate(input) give on every case and example, an edited
 // table scans by its own ranks, and construct() gives the DFA, its steps,
 // a pattern refused where it is at fault, and the bound of a huge table.
 "use strict";
@@ -17,12 +18,13 @@ module.exports = async ({page, cases, examples, count, ranks}) => {
       const plain = (await window.lolex.tokens(bytes)).map(({start, length, kind}) => [start, length, kind]);
       const under = (await window.lolex.tokens(bytes, {table: window.lolex.table()}))
         .map(({start, length, kind}) => [start, length, kind]);
-      if (JSON.stringify(plain) !== JSON.stringify(under)) out.push(hex);
+      const narrated = [await window.lolex.narrate(bytes), await window.lolex.narrate(bytes, {table: window.lolex.table()})];
+      if (JSON.stringify(plain) !== JSON.stringify(under) || narrated[0].join() !== narrated[1].join()) out.push(hex);
     }
     return out;
   }, inputs.map((input) => Buffer.from(input).toString("hex")));
-  assert.deepEqual(differ, [], "inputs whose tokens differ under the unchanged table");
-  count("inputs with the same tokens under the unchanged table", inputs.length);
+  assert.deepEqual(differ, [], "inputs whose tokens or narration differ under the unchanged table");
+  count("inputs with the same tokens and narration under the unchanged table", inputs.length);
 
   const got = await page.evaluate(async (word) => {
     const table = window.lolex.table();

@@ -14,8 +14,9 @@ import path from "node:path";
 import {startWorker} from "../engine/node_worker.mjs";
 import {construct, scannerOf, STATE_LIMIT} from "../engine/construct/construct.js";
 import {matchAt, compiled} from "../engine/construct/scan.js";
-import {teachingTable, tokensUnder, construct as constructInWorker} from "../page/src/construction.js";
+import {teachingTable, tokensUnder, narrateUnder, construct as constructInWorker} from "../page/src/construction.js";
 import {tokenList, KINDS} from "../page/src/tokens.js";
+import {wordsOf, narrationUnder, PROBE} from "../page/src/table-narration.js";
 import {PHRASES, RANKS, WORD, EXIT, BLOCK_COMMENT, COPY} from "rule-table";
 import {phraseRank} from "./ranks.mjs";
 
@@ -231,6 +232,26 @@ test("the unchanged table given to tokens gives the same tokens as without it", 
     const under = (await tokensUnder(post, input, teachingTable())).map(({start, length, kind}) => ({start, length, kind}));
     assert.deepEqual(under, lolex, JSON.stringify(input.toString("latin1")));
   }
+});
+
+test("the narration under the unchanged table is lolex's, byte for byte", async () => {
+  const probe = await ask({op: "tokens", input: PROBE});
+  const words = wordsOf({output: probe.output, tokens: tokenList(probe.tokens)});
+  assert.deepEqual([...words.labels.keys()].sort(), ["block comment", "line comment", "number", "word"]);
+  const inputs = [...cases.map((c) => c.input), ...examples.map((e) => e.input), ...generatedInputs(8, 20, 300)];
+  for (const input of inputs) {
+    const lolex = Buffer.from((await ask({op: "narrate", input})).output);
+    const under = Buffer.from(await narrateUnder(post, input, teaching));
+    assert.equal(under.toString("latin1"), lolex.toString("latin1"), JSON.stringify(input.toString("latin1")));
+  }
+  // Under an edited table: the word rule first, so HAI is a word; a phrase of its own.
+  const edited = teachingTable();
+  edited.rules.unshift(...edited.rules.splice(WORD - 1, 1));
+  edited.rules.splice(1, 0, {pattern: "\"!!\"", kind: "keyword phrase", text: "Shouted"});
+  const input = bytes("HAI !!7");
+  assert.equal(Buffer.from(narrationUnder(input, await tokensUnder(post, input, edited), edited, words)).toString("latin1"),
+               "Enter String: \nString Literals HAIShoutedNumber Literals 7");
+  assert.deepEqual(await narrateUnder(post, input, edited), narrationUnder(input, await tokensUnder(post, input, edited), edited, words));
 });
 
 // ---- The construction's record and its bounds ----------------------------

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The teaching table as a table that can be edited, and the page's own
 // construction of a table's automaton (web/engine/construct/, run in the
-// scanner's worker): lolex.table(), lolex.construct(table) and
-// lolex.tokens(input, {table}).
+// scanner's worker): lolex.table(), lolex.construct(table),
+// lolex.tokens(input, {table}) and lolex.narrate(input, {table}).
 import {TABLE} from "./table.js";
-import {KINDS} from "./tokens.js";
+import {KINDS, tokenList} from "./tokens.js";
+import {PROBE, wordsOf, narrationUnder} from "./table-narration.js";
 import {ENDS_SCAN} from "../../engine/construct/construct.js";
 
 // The copied byte: the kind of flex's default rule, which copies a byte
@@ -50,4 +51,19 @@ export async function tokensUnder(post, input, table) {
     if (kind === ENDS_SCAN) tokens[tokens.length - 1].length = input.length - start;
   }
   return tokens;
+}
+
+// lolex's prompt and labels (table-narration.js), from its scan of the
+// probe, asked once.
+let words = null;
+
+// The narration of `input` under `table`, as lolex would write it with
+// that table, prompt line included.
+export async function narrateUnder(post, input, table) {
+  if (!words) {
+    words = post("tokens", PROBE).then((r) => wordsOf({output: r.output, tokens: tokenList(r.tokens)}),
+                                       (e) => { words = null; throw e; });
+  }
+  const [w, tokens] = await Promise.all([words, tokensUnder(post, input, table)]);
+  return narrationUnder(input, tokens, table, w);
 }

@@ -4,7 +4,7 @@
 import {say} from "./messages.js";
 import {createWorkerClient} from "./worker-client.js";
 import {KINDS, tokenList, matchAt} from "./tokens.js";
-import {teachingTable, construct, tokensUnder} from "./construction.js";
+import {teachingTable, construct, tokensUnder, narrateUnder} from "./construction.js";
 
 export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
   from "./tokens.js";
@@ -187,8 +187,10 @@ export function compare(input, {limit} = {}) {
 
 // The bytes that `lolex` writes for `input`; with {build: "textbook"} the
 // textbook build's, or, past its bound, an Error whose `stopped` is
-// textbook()'s, with the narration so far as `stopped.output`.
-function narrate(input, {build = "lolex", limit} = {}) {
+// textbook()'s, with the narration so far as `stopped.output`; with
+// {table}, what lolex would write with that table (construction.js).
+function narrate(input, {build = "lolex", limit, table} = {}) {
+  if (table) return checked(input, () => narrateUnder(lolexWorker.post, input, table));
   if (build !== "textbook") return ask("narrate", input).then((r) => r.output);
   return textbook(input, {limit}).then((r) => {
     if (!r.stopped) return r.output;

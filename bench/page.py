@@ -85,10 +85,12 @@ def page(args):
                 KINDS[kind][0], size_name(size), timed["keystroke"], timed["caret"], timed["open"], longest,
                 timed["tokens"]), flush=True)
     print("construction: window.lolex.construct(lolex.table()), from the call to its answer (NFA, DFA, steps);\n"
-          "  tokens: window.lolex.tokens(program, {table}) with a row of the table moved, its construction included")
+          "  tokens, narration: window.lolex.tokens and narrate(program, {table}) with a row of the table moved,\n"
+          "  its construction included")
     for size, _, timed in page_run(args, "construct", [64 * KIB]):
-        print("  the teaching table (%d DFA states): construct %.3f s; tokens of %s programs after an edit %.3f s"
-              % (timed["states"], timed["construct"], size_name(size), timed["tokens"]), flush=True)
+        print("  the teaching table (%d DFA states): construct %.3f s; after an edit, on %s programs: tokens %.3f s,"
+              " narration %.3f s" % (timed["states"], timed["construct"], size_name(size), timed["tokens"],
+                                     timed["narrate"]), flush=True)
 
 
 def link(args):

@@ -43,7 +43,8 @@
 //     its answer in the page (the teaching table built in the worker and
 //     handed back: NFA, DFA and steps); `tokens`: window.lolex.tokens(file,
 //     {table}) with a table edited anew each run (a row moved), the
-//     construction of that table included; and the DFA's states.
+//     construction of that table included; `narrate`: the same for
+//     window.lolex.narrate(file, {table}); and the DFA's states.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -164,7 +165,7 @@ async function drawing(page, file) {
 async function construct(page, file) {
   await putInput(page, file);
   return page.evaluate(async (runs) => {
-    const built = [], scanned = [];
+    const built = [], scanned = [], narrated = [];
     let states = 0;
     for (let i = 0; i <= runs; i++) {
       let start = performance.now();
@@ -174,10 +175,14 @@ async function construct(page, file) {
       table.rules.splice(i + 3, 0, ...table.rules.splice(table.rules.length - 4, 1));
       start = performance.now();
       await window.lolex.tokens(window.benchInput, {table});
-      if (i > 0) { built.push(took); scanned.push((performance.now() - start) / 1000); }
+      const scanning = (performance.now() - start) / 1000;
+      table.rules.splice(i + 4, 0, ...table.rules.splice(table.rules.length - 5, 1));
+      start = performance.now();
+      await window.lolex.narrate(window.benchInput, {table});
+      if (i > 0) { built.push(took); scanned.push(scanning); narrated.push((performance.now() - start) / 1000); }
     }
     const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
-    return {construct: median(built), tokens: median(scanned), states};
+    return {construct: median(built), tokens: median(scanned), narrate: median(narrated), states};
   }, runs);
 }
 

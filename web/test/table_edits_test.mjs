@@ -4,11 +4,12 @@
 // own tokens (the worker script in node).
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {moveRule, changePattern, addRule, removeRule, changeDefinition, isTeaching, firstFault, firstDifference}
+import {moveRule, changeRule, changePattern, addRule, removeRule, changeDefinition, isTeaching, firstFault, firstDifference}
   from "../page/src/table-edits.js";
 import {teachingTable, tokensUnder} from "../page/src/construction.js";
 import {tokenList} from "../page/src/tokens.js";
 import {scan, bytes, post} from "./engine.mjs";
+import {differenceInWords} from "../page/src/rules-editor.js";
 import {WORD, NUMBER, RANKS, BLANK} from "rule-table";
 
 const teaching = teachingTable();
@@ -30,6 +31,7 @@ test("each edit gives a new table and leaves the one it was made from", () => {
     assert.equal(isTeaching(edited), false);
   }
   assert.equal(addRule(teaching, 1, {pattern: "x", kind: "word"}).rules[0].text, "");
+  assert.deepEqual(changeRule(teaching, WORD, {kind: "number"}).rules[WORD - 1], {pattern: "[a-zA-Z]+", kind: "number", text: ""});
   assert.deepEqual(changeDefinition(teaching, "not_tldr", "[^T]").definitions[1], ["not_tldr", "[^T]"]);
   assert.equal(JSON.stringify(teaching), before);
   assert.ok(isTeaching(teaching) && isTeaching(moveRule(moveRule(teaching, WORD, 1), 1, WORD)));
@@ -59,4 +61,23 @@ test("the first difference of a scan under an edited table from lolex's", async 
   const ended = firstDifference(lolex, [{start: 0, length: input.length, kind: "exit"}]);
   assert.deepEqual([ended.start, ended.edited.kind], [0, "exit"]);
   assert.deepEqual(firstDifference(lolex.slice(0, 2), lolex.slice(0, 3)), {start: lolex[2].start, lolex: null, edited: lolex[2]});
+});
+
+test("where an edited table parts from lolex, in words", () => {
+  const t = (start, length, kind, rank) => ({start, length, kind, rank});
+  // [the difference, the table's rules, the words]
+  const table = [
+    [null, 37, "The edited table scans this program as lolex does."],
+    [{start: 0, lolex: t(0, 3, "keyword phrase"), edited: t(0, 3, "word", 35)}, 37,
+     "They part at byte 0: lolex reads a keyword phrase of 3 bytes, the edited table a word of 3 bytes, by rule 35."],
+    [{start: 3, lolex: t(3, 1, "dropped blank"), edited: t(3, 1, "copied byte", 37)}, 36,
+     "They part at byte 3: lolex reads a dropped blank of 1 byte, the edited table a copied byte of 1 byte, copied by flex's default rule."],
+    [{start: 4, lolex: t(4, 4, "exit"), edited: t(4, 4, "word", 2)}, 37,
+     "They part at byte 4: lolex reads an exit of 4 bytes, the edited table a word of 4 bytes, by rule 2."],
+    [{start: 9, lolex: t(9, 2, "number"), edited: null}, 37,
+     "They part at byte 9: lolex reads a number of 2 bytes, the edited table nothing (its scan has ended)."],
+  ];
+  for (const [d, rules, words] of table) {
+    assert.equal(differenceInWords(d, {definitions: [], rules: Array(rules).fill({pattern: "x", kind: "word"})}), words);
+  }
 });

@@ -20,11 +20,14 @@ export function moveRule(table, from, to) {
   return t;
 }
 
-export function changePattern(table, rank, pattern) {
+// The row of rank `rank` with `fields` ({pattern, kind, text}) changed.
+export function changeRule(table, rank, fields) {
   const t = copy(table);
-  t.rules[rank - 1].pattern = pattern;
+  Object.assign(t.rules[rank - 1], fields);
   return t;
 }
+
+export const changePattern = (table, rank, pattern) => changeRule(table, rank, {pattern});
 
 // A new row {pattern, kind, text} at rank `at`; the rows from there on
 // move one rank down.

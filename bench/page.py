@@ -103,6 +103,13 @@ def page(args):
             print("%-30s %8s %12.3f %8.3f %8.3f %16s %10d" % (
                 KINDS[kind][0], size_name(size), timed["keystroke"], timed["caret"], timed["open"], longest,
                 timed["tokens"]), flush=True)
+    print("construction: window.lolex.construct(lolex.table()), from the call to its answer (NFA, DFA, steps);\n"
+          "  tokens, narration: window.lolex.tokens and narrate(program, {table}) with a row of the table moved,\n"
+          "  its construction included")
+    for size, _, timed in page_run(args, "construct", [64 * KIB]):
+        print("  the teaching table (%d DFA states): construct %.3f s; after an edit, on %s programs: tokens %.3f s,"
+              " narration %.3f s" % (timed["states"], timed["construct"], size_name(size), timed["tokens"],
+                                     timed["narrate"]), flush=True)
     page_memory(args)
 
 

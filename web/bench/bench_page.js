@@ -54,6 +54,13 @@
 //     (`bytes`, what the page fetched from it until then, the worker's
 //     fetches included, and `files`, their names) and from its file
 //     (`fileSeconds`).
+//   --mode construct: the page's own construction of the automaton.
+//     `construct`: window.lolex.construct(lolex.table()), from the call to
+//     its answer in the page (the teaching table built in the worker and
+//     handed back: NFA, DFA and steps); `tokens`: window.lolex.tokens(file,
+//     {table}) with a table edited anew each run (a row moved), the
+//     construction of that table included; `narrate`: the same for
+//     window.lolex.narrate(file, {table}); and the DFA's states.
 "use strict";
 const fs = require("node:fs");
 const http = require("node:http");
@@ -169,6 +176,30 @@ async function drawing(page, file) {
     return result;
 
     function median(times) { return times.sort((a, b) => a - b)[times.length >> 1]; }
+  }, runs);
+}
+
+async function construct(page, file) {
+  await putInput(page, file);
+  return page.evaluate(async (runs) => {
+    const built = [], scanned = [], narrated = [];
+    let states = 0;
+    for (let i = 0; i <= runs; i++) {
+      let start = performance.now();
+      states = (await window.lolex.construct(window.lolex.table())).dfa.states;
+      const took = (performance.now() - start) / 1000;
+      const table = window.lolex.table();
+      table.rules.splice(i + 3, 0, ...table.rules.splice(table.rules.length - 4, 1));
+      start = performance.now();
+      await window.lolex.tokens(window.benchInput, {table});
+      const scanning = (performance.now() - start) / 1000;
+      table.rules.splice(i + 4, 0, ...table.rules.splice(table.rules.length - 5, 1));
+      start = performance.now();
+      await window.lolex.narrate(window.benchInput, {table});
+      if (i > 0) { built.push(took); scanned.push(scanning); narrated.push((performance.now() - start) / 1000); }
+    }
+    const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
+    return {construct: median(built), tokens: median(scanned), narrate: median(narrated), states};
   }, runs);
 }
 
@@ -481,7 +512,8 @@ async function firstLoad(browser) {
     const state = {};
     const measure = {editor: (file) => editor(page, file, scratch), explain: (file) => explain(page, file),
                      narrate: (file) => narrate(page, file), walk: (file) => walk(page, file),
-                     link: (file) => link(page, file, state), drawing: (file) => drawing(page, file)}[args.mode];
+                     link: (file) => link(page, file, state), drawing: (file) => drawing(page, file),
+                     construct: (file) => construct(page, file)}[args.mode];
     for (const file of args.files) result[file] = await measure(file);
     console.log(JSON.stringify(result));
   } finally {

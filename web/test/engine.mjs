@@ -27,5 +27,7 @@ export async function explain(input, offset) {
 let tables = null;
 export const automaton = async () => (tables ??= (await ask({op: "automaton"})).automaton);
 export const walk = async (input, start) => (await ask({op: "walk", input, start})).walk;
+// The worker client's post, as the page's modules call it.
+export const post = (op, input, more = {}) => ask({op, input, ...more});
 export const compare = async (input, limit) =>
   (await ask({op: "compare", input, ...(limit === undefined ? {} : {limit})})).textbook;

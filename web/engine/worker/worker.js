@@ -6,19 +6,21 @@
 // (with `broken` set where the module cannot be trusted with another
 // call). The operations: "ping", answered {id}; "narrate" and "tokens"
 // (narrate.js); "explain" (explain.js); "automaton" and "walk"
-// (automaton.js); "textbook" and "compare" (textbook.js). esbuild bundles
+// (automaton.js); "textbook" and "compare" (textbook.js); "construct" and
+// "tableTokens" (construct.js). esbuild bundles
 // them into the page's worker script, after the module's factory,
 // createLolexModule.
 import {hooks, operations as scan} from "./narrate.js";
 import {operations as explanation} from "./explain.js";
 import {operations as automaton} from "./automaton.js";
 import {operations as textbook} from "./textbook.js";
+import {operations as construction} from "./construct.js";
 
 const ready = createLolexModule(hooks);
 
 const BROKEN = "its WebAssembly module stopped in the middle of the scan: it ran out of memory, or failed";
 
-const operations = {ping: () => ({}), ...scan, ...explanation, ...automaton, ...textbook};
+const operations = {ping: () => ({}), ...scan, ...explanation, ...automaton, ...textbook, ...construction};
 
 self.onmessage = async (event) => {
   const {id, op} = event.data;

@@ -9,6 +9,7 @@ import {createNarration, narrationBytes, showOutput} from "./narration.js";
 import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart, automaton, walk, compare} from "./scanner.js";
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {createPrograms} from "./programs.js";
+import {createRulesEditor} from "./rules-editor.js";
 import {describe} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
@@ -60,6 +61,7 @@ const narration = createNarration($("narration"), {
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
 installApi(() => programBytes(editor.state));
+createRulesEditor({dialog: $("rules-editor"), opener: $("edit-rules"), lolex: window.lolex});
 // The bytes that the narration pane shows, and where the editor's cursor is.
 window.lolex.narration = () => narrationBytes(narration).slice();
 window.lolex.caret = () => editor.state.selection.main.head;

@@ -6,6 +6,7 @@ import {createWorkerClient} from "./worker-client.js";
 import {workerSpawner} from "./worker-script.js";
 import {loadScript} from "./load-script.js";
 import {KINDS, tokenList, matchAt, joined} from "./tokens.js";
+import {teachingTable, construct, tokensUnder, narrateUnder} from "./construction.js";
 
 export {KINDS, FIELDS, fromOf, lengthOf, tokenCount, firstEndingAfter, tokenIndexAt, tokenAt, tokenList}
   from "./tokens.js";
@@ -203,8 +204,10 @@ export function compare(input, {limit} = {}) {
 
 // The bytes that `lolex` writes for `input`; with {build: "textbook"} the
 // textbook build's, or, past its bound, an Error whose `stopped` is
-// textbook()'s, with the narration so far as `stopped.output`.
-function narrate(input, {build = "lolex", limit} = {}) {
+// textbook()'s, with the narration so far as `stopped.output`; with
+// {table}, what lolex would write with that table (construction.js).
+function narrate(input, {build = "lolex", limit, table} = {}) {
+  if (table) return checked(input, () => narrateUnder(lolexWorker.post, input, table));
   if (build !== "textbook") return ask("narrate", input).then((r) => r.output);
   return textbook(input, {limit}).then((r) => {
     if (!r.stopped) return r.output;
@@ -227,8 +230,10 @@ export function installApi(input) {
     // The bytes that `lolex` writes for `input`, prompt line included;
     // with {build: "textbook"}, the textbook build's.
     narrate,
-    // The tokens of `input` in order: {start, length, kind, report: {start, length}, match}.
-    tokens: (bytes) => scan(bytes).then((r) => r.tokens),
+    // The tokens of `input` in order: {start, length, kind, report: {start, length}, match};
+    // with {table}, under that table: {start, length, rank, kind} (construction.js).
+    tokens: (bytes, {table} = {}) => (table ? checked(bytes, () => tokensUnder(lolexWorker.post, bytes, table))
+                                            : scan(bytes).then((r) => r.tokens)),
     // Both, from one scan.
     scan,
     // Which ranked rules of the rule table match at the token holding a byte.
@@ -240,6 +245,10 @@ export function installApi(input) {
     // beside lolex's, with where they first differ.
     textbook,
     compare,
+    // The teaching table as one to edit, and the page's own construction of
+    // a table's automaton.
+    table: teachingTable,
+    construct: (table, options) => construct(lolexWorker.post, table, options),
     input,
     // The scanner's worker, as it is now (for tests: one ended by its
     // terminate() is replaced, as one that the browser ends is).

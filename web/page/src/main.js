@@ -18,6 +18,7 @@ import {createAutomatonPane} from "./automaton.js";
 import {createCompare, compareMarks} from "./compare.js";
 import {textSizeControl} from "./text-size.js";
 import {keyboardWays} from "./focus.js";
+import {controlsOf} from "./view-link.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -29,6 +30,7 @@ let version = 0;      // of the editor's text; a scan of an older one is not sho
 let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
 let link = null;      // the panes' linking (link.js), once both panes are made
+let stepShown = null; // the step of the scan shown, or null
 
 const onChange = EditorView.updateListener.of((update) => {
   if (update.docChanged) {
@@ -148,6 +150,7 @@ const stepper = createStepper($("stepper"), {
   speed: () => Number($("speed").value),
   none: (offset) => teach(offset),
   show(step) {
+    stepShown = step;
     const stepping = step && scan;
     if (!stepping) {
       markRange(editor, "cm-read", 0, 0);
@@ -262,7 +265,12 @@ const programs = createPrograms({
   },
   bytes: programNow,
   examples: window.lolexExamples.map((e) => ({name: e.name, bytes: () => fromHex(e.hex)})),
-  dialog: $("programs"), opener: $("open-programs"), save,
+  dialog: $("programs"), opener: $("open-programs"), save, download,
+  // The view, for a link (view-link.js), once both panes show the program's scan.
+  view: {...controlsOf(document), length: () => (scan ? scan.input.length : 0), fields: () => (scan ? scan.fields : []),
+         caret: () => editor.state.selection.main.head, step: () => stepShown, moveCaret: window.lolex.moveCaret,
+         fromCaret: () => stepper.fromCaret(), stepBytes: (delta) => automatonPane.subStep(delta),
+         scanned: () => document.body.dataset.scanned === String(version)},
 });
 
 $("link").addEventListener("click", () => programs.makeLink());

@@ -110,10 +110,12 @@ function page(input, fields, {shown = [], step = null, sub = null, caret = 0} = 
     subStep: () => sub, shown: (w) => shown.includes(w),
     show: (w) => { shown.push(w); told.push(["show", w]); },
     moveCaret: (offset) => { caret = offset; told.push(["caret", offset]); },
-    fromCaret: async () => {
-      stepShown = {number: matchesBefore(fields, caret) + 1};
-      told.push(["step", stepShown.number]);
+    stepAt: async (offset) => {
+      caret = offset;
+      stepShown = {number: matchesBefore(fields, offset) + 1};
+      told.push(["step", offset, stepShown.number]);
     },
+    walkAt: async (offset) => { told.push(["walk", offset]); },
     stepBytes: (delta) => { told.push(["byte", delta]); return stepShown !== null; },
   };
 }
@@ -139,11 +141,11 @@ test("a link's view shown on the page, and the page's view read", async () => {
     [{...none, at: 5}, [["caret", 5]]],
     [{...none, at: input.length}, [["caret", input.length]]],
     [{...none, at: input.length + 1}, []],
-    [{...none, step: 3}, [["caret", 4], ["step", 3]]],
+    [{...none, step: 3}, [["step", 4, 3]]],
     [{...none, at: 1, step: 7, byte: 4, shown: ["automaton"]},
-     [["show", "automaton"], ["caret", 14], ["step", 7], ["byte", 1], ["byte", 3]]],
-    [{...none, step: 2, byte: 0}, [["caret", 3], ["step", 2], ["byte", 1], ["byte", -1]]],
-    [{...none, step: 2, byte: 1}, [["caret", 3], ["step", 2], ["byte", 1], ["byte", 0]]],
+     [["show", "automaton"], ["step", 14, 7], ["walk", 14], ["byte", 1], ["byte", 3]]],
+    [{...none, step: 2, byte: 0}, [["step", 3, 2], ["walk", 3], ["byte", 1], ["byte", -1]]],
+    [{...none, step: 2, byte: 1}, [["step", 3, 2], ["walk", 3], ["byte", 1], ["byte", 0]]],
     // A match past the program's: the cursor, if it is in the program.
     [{...none, at: 2, step: 99, byte: 2}, [["caret", 2]]],
     [{...none, shown: ["textbook", "whole"]}, [["show", "whole"], ["show", "textbook"]]],

@@ -269,7 +269,8 @@ const programs = createPrograms({
   // The view, for a link (view-link.js), once both panes show the program's scan.
   view: {...controlsOf(document), length: () => (scan ? scan.input.length : 0), fields: () => (scan ? scan.fields : []),
          caret: () => editor.state.selection.main.head, step: () => stepShown, moveCaret: window.lolex.moveCaret,
-         fromCaret: () => stepper.fromCaret(), stepBytes: (delta) => automatonPane.subStep(delta),
+         stepAt: (offset) => { editor.dispatch({selection: {anchor: offset}}); return stepper.fromCaret(); },
+         stepBytes: (delta) => automatonPane.subStep(delta),
          scanned: () => document.body.dataset.scanned === String(version)},
 });
 
@@ -355,5 +356,7 @@ for (const kind of KINDS) {
 // else hello.lol.
 (async () => {
   await programs.start();
-  rescan();
+  // Scanned once (a program put in is scanned as it comes; a link's view
+  // is shown on that scan).
+  if (document.body.dataset.scanned !== String(version)) rescan();
 })();

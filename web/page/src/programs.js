@@ -79,9 +79,16 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
   let store = null;
 
   // After an edit: the program is kept soon, and a link's address is one no more.
+  // The link is taken out of the address, and the tab forgets it: the
+  // same link opened again is a link opened anew.
+  function unlink() {
+    fromLink = false;
+    history.replaceState(null, "", location.pathname + location.search);
+    session.remove(LINKED);
+  }
   function edited(size) {
     keeping.edited(size);
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (fromLink) unlink();
   }
   addEventListener("pagehide", keeping.leaving);
   addEventListener("pageshow", (event) => { if (event.persisted) keeping.back(); });
@@ -90,15 +97,15 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
 
   async function leave() {
     await keep();
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (fromLink) unlink();
   }
 
   // A program brought in (a file, a link): a new entry, kept at once (in
   // a task of its own: a large program takes the editor a while).
-  async function openNew(program, {name = "", source}) {
+  async function openNew(program, later) {
     await leave();
     await yieldToPage();
-    show(program, null, {name, source});
+    show(program, null, later);
     keeping.mustKeep();
     await yieldToPage();
     await keep();

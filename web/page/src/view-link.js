@@ -27,9 +27,11 @@
 //   viewNow(page) -> the view that `page` shows now;
 //   showView(view, page) -> resolves when `page` shows `view`, as far as it holds for its program.
 //   `page` is {length(), fields(), caret(), step() (the step shown: {number} or null), subStep() (its
-//   sub-step, or null), shown(what), show(what) (what: one of SHOWN), moveCaret(offset), fromCaret()
-//   (steps from the cursor), stepBytes(delta) (F7 and Shift+F7)}; controlsOf(document) gives the
-//   part of it that the page's controls answer (shown, show, subStep).
+//   sub-step, or null), shown(what), show(what) (what: one of SHOWN), moveCaret(offset) (into the
+//   editor), stepAt(offset) (steps from the match at byte offset, the editor's cursor put there),
+//   walkAt(offset) (resolves once the automaton shows the step's walk from byte offset), stepBytes(delta)
+//   (F7 and Shift+F7)}; controlsOf(document) gives the part of it that the page's controls answer
+//   (shown, show, subStep, walkAt).
 import {FIELDS, KINDS} from "./tokens.js";
 
 export const SHOWN = ["automaton", "whole", "textbook"];
@@ -104,10 +106,12 @@ export async function showView(view, page) {
   for (const what of view.shown) if (!page.shown(what)) page.show(what);
   const start = view.step ? matchStart(page.fields(), view.step) : -1;
   if (start >= 0) {
-    page.moveCaret(start);
-    await page.fromCaret();
-    // F7 from no sub-step goes to the first byte; from there, to the one asked for.
-    if (view.byte !== null && page.stepBytes(1)) page.stepBytes(view.byte - 1);
+    await page.stepAt(start);
+    if (view.byte !== null) {
+      await page.walkAt(start);
+      // F7 from no sub-step goes to the first byte; from there, to the one asked for.
+      if (page.stepBytes(1)) page.stepBytes(view.byte - 1);
+    }
   } else if (view.at !== null && view.at <= page.length()) {
     page.moveCaret(view.at);
   }
@@ -131,6 +135,15 @@ export function controlsOf(doc) {
     subStep() {
       const {stepping, sub} = $("automaton").dataset;
       return stepping === "true" && sub ? Number(sub) : null;
+    },
+    walkAt(offset) {
+      const section = $("automaton");
+      const there = () => section.dataset.stepping === "true" && section.dataset.walk === String(offset);
+      if (there()) return Promise.resolve();
+      return new Promise((resolve) => {
+        const watch = new MutationObserver(() => { if (there()) { watch.disconnect(); resolve(); } });
+        watch.observe(section, {attributes: true});
+      });
     },
   };
 }

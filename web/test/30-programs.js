@@ -70,13 +70,15 @@ module.exports = async (t) => {
     assert.equal(await input(a), mineA, "the student's tab, after a reload");
     assert.equal(await b.$eval("#example", (e) => e.value), "loop.lol", "the other tab, after a reload: its example");
     assert.deepEqual(await summary(a), before, "nothing kept changed");
-    // The same link opened again in the first tab: a new entry again, the
-    // student's program unchanged.
+    // The same link opened again in the first tab: the entry made of it,
+    // which holds its program still, and no second one; the student's
+    // program unchanged.
     await a.bringToFront();
     await a.goto(linkTo(args.site, teacher, "loop-demo.lol"));
     await wait(a, (n) => window.lolex.input().length === n, teacher.length);
     kept = await keptAs(a, teacher);
-    assert.equal(kept.length, 3);
+    assert.equal(kept.length, 2, "no second entry of the link");
+    await wait(a, (id) => document.body.dataset.kept?.startsWith(id + " "), kept[0].id);
     assert.ok(kept.some((k) => k.hash === sha(Buffer.from(mineA)) && k.revision === 1), "the student's program, unchanged");
     count("programs kept through links, examples and reloads in two tabs");
 
@@ -86,7 +88,7 @@ module.exports = async (t) => {
     await b.click("#open-programs");
     await b.waitForSelector("#programs[open] li");
     const row = await b.$$eval("#programs li", (rows) => rows.map((r) => r.querySelector(".open").textContent));
-    assert.deepEqual(row, ["loop-demo.lol", "loop-demo.lol", "hello.lol"], "the list, the last changed first");
+    assert.deepEqual(row, ["loop-demo.lol", "hello.lol"], "the list, the last changed first");
     await b.click("#programs li:last-child .open");
     await wait(b, (n) => window.lolex.input().length === n, mineA.length);
     await a.bringToFront();
@@ -105,7 +107,7 @@ module.exports = async (t) => {
     await waitForMessage(b, "Another tab changed 'hello.lol' too: this tab's version is kept as 'hello.lol (2)'");
     kept = await keptAs(b, Buffer.from("B" + mineA));
     assert.ok(kept.some((k) => k.hash === sha(Buffer.from("A" + mineA))), "the first tab's text, kept");
-    assert.equal(kept.length, 4, "the second tab's text, a program of its own");
+    assert.equal(kept.length, 3, "the second tab's text, a program of its own");
     // Each tab goes on with its own.
     await a.bringToFront();
     await a.keyboard.type("A");

@@ -22,6 +22,7 @@ import {themeControl} from "./theme.js";
 import {menuButton} from "./menu.js";
 import {keyboardWays} from "./focus.js";
 import {keepOffline} from "./offline.js";
+import {controlsOf} from "./view-link.js";
 
 const $ = (id) => document.getElementById(id);
 const info = $("token");
@@ -34,6 +35,7 @@ let scanning = false;
 let scan = null;      // {input, output, fields} that the panes show
 let link = null;      // the panes' linking (link.js), once both panes are made
 let offline = null;   // the service worker's registration (offline.js), once asked for
+let stepShown = null; // the step of the scan shown, or null
 
 const onChange = EditorView.updateListener.of((update) => {
   if (update.docChanged) {
@@ -157,6 +159,7 @@ const stepper = createStepper($("stepper"), {
   speed: () => Number($("speed").value),
   none: (offset) => teach(offset),
   show(step) {
+    stepShown = step;
     const stepping = step && scan;
     if (!stepping) {
       markRange(editor, "cm-read", 0, 0);
@@ -272,7 +275,13 @@ const programs = createPrograms({
   },
   bytes: programNow,
   examples: window.lolexExamples.map((e) => ({name: e.name, bytes: () => fromHex(e.hex)})),
-  dialog: $("programs"), opener: $("open-programs"), save,
+  dialog: $("programs"), opener: $("open-programs"), save, download,
+  // The view, for a link (view-link.js), once both panes show the program's scan.
+  view: {...controlsOf(document), length: () => (scan ? scan.input.length : 0), fields: () => (scan ? scan.fields : []),
+         caret: () => editor.state.selection.main.head, step: () => stepShown, moveCaret: window.lolex.moveCaret,
+         stepAt: (offset) => { editor.dispatch({selection: {anchor: offset}}); return stepper.fromCaret(); },
+         stepBytes: (delta) => automatonPane.subStep(delta),
+         scanned: () => document.body.dataset.scanned === String(version)},
 });
 
 $("link").addEventListener("click", () => programs.makeLink());
@@ -362,5 +371,7 @@ for (const kind of KINDS) {
 // else hello.lol.
 (async () => {
   await programs.start();
-  rescan();
+  // Scanned once (a program put in is scanned as it comes; a link's view
+  // is shown on that scan).
+  if (document.body.dataset.scanned !== String(version)) rescan();
 })();

@@ -9,8 +9,11 @@
 // follows what the others do (a BroadcastChannel). What is kept and when
 // is keeping.js's, with no browser in it; this file opens programs (files,
 // links, examples, entries) and draws the list.
-import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
-        LINK_CAP} from "./storage.js";
+import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, newId, DamagedLink,
+        LargeLink, LINK_CAP} from "./storage.js";
+import {sameBytes} from "./bytes.js";
+import {viewOfFields, viewNow, showView, viewInWords} from "./view-link.js";
+import {programsFile, readProgramsFile, toImport, ProgramsFileError} from "./programs-file.js";
 import {say, unsay} from "./messages.js";
 import {savedNames} from "./file-names.js";
 import {linkInWords} from "./link-words.js";
@@ -27,17 +30,38 @@ const session = {
   remove(key) { try { sessionStorage.removeItem(key); } catch { /* no session storage */ } },
 };
 
-const SOURCES = {file: "from a file", example: "from an example", link: "from a link", typed: "typed here",
+const SOURCES = {file: "from a file", link: "from a link", typed: "typed here",
                  kept: "kept by an older version of this page"};
 const when = new Intl.DateTimeFormat(undefined, {dateStyle: "medium", timeStyle: "short"});
+
+// Where entry `meta` came from, as the list says it: an example by its
+// name, which the entry keeps (or, kept by a page that did not, its own
+// name while it is an example's).
+function sourceOf(meta, examples) {
+  if (meta.source !== "example") return SOURCES[meta.source] || "typed here";
+  const example = meta.example || (examples.some((e) => e.name === meta.name) ? meta.name : "");
+  return example ? `begun from the example ${example}` : "begun from an example";
+}
+
+// Resolves when `check()` holds, checked as the body's attributes change
+// (the panes say there which version of the program they show).
+function whenTrue(check) {
+  if (check()) return Promise.resolve();
+  return new Promise((resolve) => {
+    const watch = new MutationObserver(() => { if (check()) { watch.disconnect(); resolve(); } });
+    watch.observe(document.body, {attributes: true});
+  });
+}
 
 // The programs of this tab: `put(bytes, example)` puts a program into the
 // editor (a program of its own, with a history of its own; `example` the
 // name of the example it is, or ""), `bytes()` gives the
 // editor's bytes, `examples` the examples ({name, bytes()}); `dialog` is the
 // list's dialog, `opener` the button that opens it, `save` saves the
-// program as a file.
-export function createPrograms({put, bytes, examples, dialog, opener, save}) {
+// program as a file, `download(blob, name)` writes a file; `view` is the
+// page's view for a link (view-link.js's `page`), with `scanned()`,
+// whether both panes show the program's scan.
+export function createPrograms({put, bytes, examples, dialog, opener, save, download, view}) {
   let fromLink = false; // the address's fragment holds the program, unchanged since
   const channel = "BroadcastChannel" in window ? new BroadcastChannel("lolex.programs") : null;
   const tabId = Math.random().toString(36).slice(2);
@@ -55,9 +79,16 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   let store = null;
 
   // After an edit: the program is kept soon, and a link's address is one no more.
+  // The link is taken out of the address, and the tab forgets it: the
+  // same link opened again is a link opened anew.
+  function unlink() {
+    fromLink = false;
+    history.replaceState(null, "", location.pathname + location.search);
+    session.remove(LINKED);
+  }
   function edited(size) {
     keeping.edited(size);
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (fromLink) unlink();
   }
   addEventListener("pagehide", keeping.leaving);
   addEventListener("pageshow", (event) => { if (event.persisted) keeping.back(); });
@@ -66,15 +97,15 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   async function leave() {
     await keep();
-    if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    if (fromLink) unlink();
   }
 
   // A program brought in (a file, a link): a new entry, kept at once (in
   // a task of its own: a large program takes the editor a while).
-  async function openNew(program, {name = "", source}) {
+  async function openNew(program, later) {
     await leave();
     await yieldToPage();
-    show(program, null, {name, source});
+    show(program, null, later);
     keeping.mustKeep();
     await yieldToPage();
     await keep();
@@ -85,7 +116,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     const example = examples.find((e) => e.name === name);
     if (!example) return;
     await leave();
-    show(example.bytes(), null, {name, source: "example"});
+    show(example.bytes(), null, {name, source: "example", example: name});
   }
 
   async function openEntry(id) {
@@ -100,9 +131,31 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   const showing = () => current() ? `your program ${quoted(current())}`
     : keeping.unkept().source === "example" ? `the example '${keeping.unkept().name}'` : "the program it had";
 
-  // The link in the address, opened as a new entry (again the entry this
-  // tab made of it, where the address is still the one it opened). False
-  // where the address holds no link.
+  // The view that a link carries, shown once both panes show its program.
+  function showLinkView(linkView) {
+    whenTrue(view.scanned).then(() => showView(linkView, view)).catch((e) => console.error(e));
+  }
+
+  // The entries made of a link whose program is `program` (of signature
+  // `origin`), the last changed first: `same`, one that holds it still,
+  // and `changed`, the last changed of those that do not.
+  async function keptOfLink(origin, program) {
+    const made = store ? (await store.list()).filter((m) => m.origin === origin) : [];
+    let same = null, changed = null;
+    for (const meta of made) {
+      if (sameBytes((await store.read(meta.id))?.bytes, program)) same ??= meta;
+      else changed ??= meta;
+    }
+    return {same, changed};
+  }
+
+  // The link in the address, opened: as a new entry, or as the entry made
+  // of it before where that still holds the link's program (again the
+  // entry this tab made of it, where the address is still the one it
+  // opened). Where the program was kept from the link before and changed,
+  // the link's program opens as it was sent (kept when it is changed), and
+  // a message offers the changed one. False where the address holds no
+  // link.
   async function openLink() {
     const hash = location.hash;
     if (!isLink(hash)) return false;
@@ -110,6 +163,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     const remembered = session.get(LINKED), sig = signature(hash);
     if (remembered?.sig === sig && remembered.id && (await openEntry(remembered.id))) {
       fromLink = true;
+      showLinkView(viewOfFields(new URLSearchParams(hash.slice(1))));
       return true;
     }
     let link;
@@ -119,10 +173,28 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       if (!(e instanceof DamagedLink || e instanceof LargeLink)) throw e;
       return e;
     }
-    const meta = await openNew(link.bytes, {name: link.name, source: "link"});
-    session.set(LINKED, {sig, id: meta?.id});
+    const origin = signature(link.bytes);
+    const {same, changed} = await keptOfLink(origin, link.bytes);
+    let id = null;
+    if (same && (await openEntry(same.id))) {
+      id = same.id;
+    } else if (changed) {
+      await leave();
+      show(link.bytes, null, {name: await keeping.copyName({name: link.name}), source: "link", origin});
+    } else {
+      id = (await openNew(link.bytes, {name: link.name, source: "link", origin}))?.id;
+    }
+    session.set(LINKED, {sig, id});
     fromLink = true;
-    unsay("link");
+    if (changed) {
+      say("link", `You kept this link's program before and changed it: your version is ${quoted(changed)}, changed ` +
+        `${when.format(changed.changed)}. The editor shows the link's program as it was sent` +
+        (same ? ", which is in your programs too." : "; it joins your programs when you change it."),
+      [{label: "Open your version", act: () => openEntry(changed.id)}]);
+    } else {
+      unsay("link");
+    }
+    showLinkView(link.view);
     return true;
   }
 
@@ -159,17 +231,74 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   // ---- The link to this program ----
 
-  async function makeLink() {
+  // The link to the program, put in the address and copied; `withView`,
+  // the link opens in the view shown now. The message offers the other.
+  async function makeLink(withView = false) {
     await keep();
     const program = bytes();
-    const fragment = await linkFragment(program, current()?.name || keeping.unkept().name);
+    const shown = withView ? viewNow(view) : null;
+    const fragment = await linkFragment(program, current()?.name || keeping.unkept().name, shown);
     history.replaceState(null, "", fragment);
     session.set(LINKED, {sig: signature(fragment), id: current()?.id});
     fromLink = true;  // an edit takes the link out of the address again
     let copied = false;
     try { await navigator.clipboard.writeText(location.href); copied = true; } catch { /* no clipboard here */ }
     const {text, offerFile} = linkInWords(location.href, copied);
-    say("link", text, offerFile ? [{label: "Save the program as a file", act: save}] : []);
+    say("link", shown ? `${text} It opens ${viewInWords(shown)}.` : text, [
+      ...(offerFile ? [{label: "Save the program as a file", act: save}] : []),
+      shown ? {label: "Link to the program alone", act: () => makeLink(false)}
+        : {label: "With the cursor and what is shown", act: () => makeLink(true)},
+    ]);
+  }
+
+  // ---- All the programs in one file (programs-file.js) ----
+
+  const transfer = dialog.querySelector(".transfer-says");
+  const tell = (text) => { transfer.textContent = text; };
+  const count = (n) => `${n.toLocaleString("en")} program${n === 1 ? "" : "s"}`;
+
+  const none = "This browser keeps no programs for this page.";
+  async function saveAll() {
+    if (!store) return tell(none);
+    await keep();
+    const records = [];
+    for (const meta of await store.list()) {
+      const found = await store.read(meta.id);
+      if (found) records.push(found);
+    }
+    const saved = new Date();
+    const name = `lolex-programs-${saved.toISOString().slice(0, 10)}.json`;
+    download(new Blob(programsFile(records, saved), {type: "application/json"}), name);
+    tell(`Saved ${count(records.length)} in ${name}.`);
+  }
+
+  async function importFile(file) {
+    if (!store) return tell(none);
+    let incoming;
+    try {
+      incoming = readProgramsFile(await file.text());
+    } catch (e) {
+      if (!(e instanceof ProgramsFileError)) throw e;
+      tell(`'${cleanName(file.name)}' cannot be imported: ${e.message}. Nothing was imported.`);
+      return;
+    }
+    const existing = [];
+    for (const meta of await store.list()) {
+      const found = await store.read(meta.id);
+      if (found) existing.push(found);
+    }
+    const {add, already} = toImport(existing, incoming, newId);
+    try {
+      if (add.length) await store.putAll(add);
+    } catch (e) {
+      tell(`This browser could not keep the programs of '${cleanName(file.name)}' (${e.message || e.name}). ` +
+        "Nothing was imported.");
+      return;
+    }
+    told({});
+    await refresh();
+    tell(`Imported ${count(add.length)} of '${cleanName(file.name)}'` +
+      (already ? `; ${count(already)} of it ${already === 1 ? "was" : "were"} in the list already.` : "."));
   }
 
   // ---- The list ----
@@ -283,7 +412,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     const time = document.createElement("time");
     time.dateTime = new Date(meta.changed).toISOString();
     time.textContent = when.format(meta.changed);
-    row.about.replaceChildren(`${here ? "open in this tab · " : ""}${SOURCES[meta.source] || "typed here"} · changed `,
+    row.about.replaceChildren(`${here ? "open in this tab · " : ""}${sourceOf(meta, examples)} · changed `,
                               time, ` · ${meta.size.toLocaleString("en")} bytes`);
     return row.item;
   }
@@ -329,6 +458,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   opener.addEventListener("click", async () => {
     renaming = null;
+    tell("");
     await keep();
     // Drawn before it is shown, so that what is pressed first is not drawn again.
     await refresh(null, null, true);
@@ -336,6 +466,13 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     (controlOf(null, ".open") || dialog.querySelector(".close")).focus();
   });
   dialog.querySelector(".close").addEventListener("click", () => dialog.close());
+  dialog.querySelector(".save-all").addEventListener("click", saveAll);
+  const chooser = dialog.querySelector(".import");
+  chooser.addEventListener("change", async () => {
+    const file = chooser.files[0];
+    chooser.value = "";
+    if (file) await importFile(file);
+  });
   dialog.addEventListener("cancel", (event) => {
     if (renaming) { event.preventDefault(); const id = renaming; renaming = null; refresh(id, ".rename"); }
   });
@@ -350,7 +487,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   }
 
   return {
-    start, keep, edited, makeLink, openExample,
+    start, keep, edited, makeLink: () => makeLink(false), openExample,
     openFile: (program, name) => openNew(program, {name: cleanName(name), source: "file"}),
     // The names to save the program and its narration as.
     savedNames: () => savedNames(current()?.name || keeping.unkept().name),

@@ -4,6 +4,7 @@
 // program in a link, the page's address with the program compressed
 // (deflate) in its fragment, which the browser sends to no server.
 import {bytesOfText, toBase64url, fromBase64url} from "./bytes.js";
+import {viewFields, viewOfFields} from "./view-link.js";
 
 // The most that a link's program may inflate to: a larger one is refused
 // before it is inflated any further.
@@ -68,20 +69,24 @@ export class LargeLink extends Error {}
 export const cleanName = (name) => String(name || "").replace(/[\u0000-\u001f\u007f/\\]/g, "").trim().slice(0, 120);
 
 // The fragment of a link to `bytes`, named `name` (the file or example it
-// came from) where it has one: `#name=...&program=...`, the program last,
+// came from) where it has one, and opening in `view` (view-link.js's) where
+// one is given: `#name=...&at=...&view=...&program=...`, the program last,
 // so that a link cut short is always a program cut short.
-export async function linkFragment(bytes, name = "") {
+export async function linkFragment(bytes, name = "", view = null) {
   const packed = toBase64url(await through(bytes, new CompressionStream("deflate-raw")));
   name = cleanName(name);
-  return "#" + (name ? `name=${encodeURIComponent(name)}&` : "") + "program=" + packed;
+  return "#" + (name ? `name=${encodeURIComponent(name)}&` : "") + (view ? viewFields(view) : "") + "program=" + packed;
 }
 
-// Whether `hash` holds a link's program.
-export const isLink = (hash) => /^#(name=[^&]*&)?program=/.test(hash);
+// Whether `hash` holds a link's program: its field "program", the last,
+// after any others.
+export const isLink = (hash) => /^#([^&]*&)*program=/.test(hash);
 
-// {bytes, name} of a link's fragment, or null where `hash` holds no link;
-// throws a DamagedLink where it holds one that cannot be read, a LargeLink
-// where its program is larger than LINK_CAP.
+// {bytes, name, view} of a link's fragment, or null where `hash` holds no
+// link; throws a DamagedLink where it holds one whose program cannot be
+// read, a LargeLink where its program is larger than LINK_CAP. The view is
+// what the link's fields of it say that can be read (view-link.js): a link
+// of the program alone, or one whose view cannot be read, opens in none.
 export async function programOfFragment(hash) {
   if (!isLink(hash)) return null;
   const fields = new URLSearchParams(hash.slice(1));
@@ -89,27 +94,31 @@ export async function programOfFragment(hash) {
   if (!packed) throw new DamagedLink("the link is not base64url");
   try {
     return {bytes: await through(packed, new DecompressionStream("deflate-raw"), {step: 1024, cap: LINK_CAP}),
-            name: cleanName(fields.get("name"))};
+            name: cleanName(fields.get("name")), view: viewOfFields(fields)};
   } catch (e) {
     if (e instanceof TooLarge) throw new LargeLink("the link's program is larger than the page opens");
     throw new DamagedLink("the link's program does not decompress");
   }
 }
 
-// A short signature of a text (its length and FNV-1a), to know a link again.
-export function signature(text) {
+// A short signature of a text or of bytes (its length and FNV-1a), to know
+// a link, or a link's program, again.
+export function signature(data) {
   let h = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) h = Math.imul(h ^ text.charCodeAt(i), 0x01000193);
-  return `${text.length}:${(h >>> 0).toString(16)}`;
+  if (typeof data === "string") for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data.charCodeAt(i), 0x01000193);
+  else for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 0x01000193);
+  return `${data.length}:${(h >>> 0).toString(16)}`;
 }
 
 // ---- The programs kept ------------------------------------------------------------
 //
 // Database "lolex": store "programs", what the list shows of each program
-// ({id, name, source, changed, size, first, revision}: the name it was given
-// or came with, or ""; where it came from, "file", "example", "link",
-// "typed" or "kept" (by an older page); the time of its last change; its
-// size; its first line; how many times it has been kept); store "bytes",
+// ({id, name, source, changed, size, first, revision, origin, example}:
+// the name it was given or came with, or ""; where it came from, "file",
+// "example", "link", "typed" or "kept" (by an older page); the time of its
+// last change; its size; its first line; how many times it has been kept;
+// for a program from a link, the signature of the link's bytes, and for
+// one begun from an example, the example's name); store "bytes",
 // each program's bytes under its id; store "state", what was moved from an
 // older page's localStorage.
 
@@ -122,7 +131,7 @@ const finished = (tx) => new Promise((resolve, reject) => {
   tx.oncomplete = () => resolve();
   tx.onerror = tx.onabort = () => reject(tx.error || new DOMException("The transaction was aborted", "AbortError"));
 });
-const newId = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
+export const newId = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
 
 // The first line of `bytes` as the list shows it: read as UTF-8, its runs
 // of blanks and control bytes one space, at most 60 characters.
@@ -160,10 +169,11 @@ class Store {
   }
 
   // Keeps `bytes` as a new program; its entry (which the promise also
-  // holds at once, as `meta`). The requests are all made at once, so that
-  // this also works while the page is being left.
-  add(bytes, {name = "", source = "typed", id = newId()} = {}) {
-    const meta = describe({id, name, source, revision: 1}, bytes);
+  // holds at once, as `meta`), with any further fields of `about` (the
+  // link or the example it came from). The requests are all made at once,
+  // so that this also works while the page is being left.
+  add(bytes, {name = "", source = "typed", id = newId(), ...about} = {}) {
+    const meta = describe({...about, id, name, source, revision: 1}, bytes);
     const tx = this.db.transaction(["programs", "bytes"], "readwrite");
     tx.objectStore("programs").put(meta);
     tx.objectStore("bytes").put(bytes, meta.id);
@@ -225,6 +235,17 @@ class Store {
     const tx = this.db.transaction(["programs", "bytes"], "readwrite");
     tx.objectStore("programs").put(meta);
     tx.objectStore("bytes").put(bytes, meta.id);
+    return finished(tx);
+  }
+
+  // Keeps programs ({meta, bytes} each, as they are) in one transaction:
+  // all of them, or none.
+  putAll(records) {
+    const tx = this.db.transaction(["programs", "bytes"], "readwrite");
+    for (const {meta, bytes} of records) {
+      tx.objectStore("programs").put(meta);
+      tx.objectStore("bytes").put(bytes, meta.id);
+    }
     return finished(tx);
   }
 

@@ -75,6 +75,22 @@ async function newPage(where) {
   });
   return p;
 }
+// The page's folder served on 127.0.0.1: {origin, close()}; heard(url) is
+// told of each request.
+async function serveSite(heard = () => {}) {
+  const server = http.createServer((req, res) => {
+    heard(req.url);
+    const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
+    fs.readFile(name, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
+      res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close()};
+}
 // The console is heard: an error and a warning written on purpose by the
 // page and by a dedicated worker that it starts each reach `logged`, and
 // are taken out of it again. Then nothing else was logged.
@@ -1157,7 +1173,7 @@ async function main() {
     const helpers = {browser, page, args, generated, ranks, native, cases, examples, expectedTokens, phrases, checkTokens, count,
                      errors, inputOf, scan, waitForPane, keptPrograms, keptAs, sha, inEditor, tokenBox, said, waitForSaid, ready, load,
                      panel, waitForPanel, counted, stepped, clear, copy, setFile, keys, waitForInput, openPage,
-                     reportBox, pointAtReport, inView, until, newPage, logged, HANG};
+                     reportBox, pointAtReport, inView, until, newPage, logged, serveSite, HANG};
     for (const file of fs.readdirSync(__dirname).filter((f) => /^[0-9]+-.*\.js$/.test(f)).sort()) {
       await require(path.join(__dirname, file))(helpers);
       await page.setViewport({width: 1400, height: 980});
@@ -1181,18 +1197,7 @@ async function main() {
 
     // ---- From a static server ----
     const asked = [];
-    const server = http.createServer((req, res) => {
-      asked.push(req.url);
-      const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
-      fs.readFile(name, (err, data) => {
-        if (err) { res.writeHead(404); res.end(); return; }
-        const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
-        res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
-        res.end(data);
-      });
-    });
-    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-    const origin = `http://127.0.0.1:${server.address().port}`;
+    const server = await serveSite((url) => asked.push(url)), {origin} = server;
     const served = await newPage(browser);
     const elsewhere = [];
     served.on("request", (r) => { if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(origin + "/")) elsewhere.push(r.url()); });

@@ -10,7 +10,7 @@
 // is keeping.js's, with no browser in it; this file opens programs (files,
 // links, examples, entries) and draws the list.
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, DamagedLink, LargeLink,
-        LINK_CAP} from "./storage.js";
+        LINK_CAP, entryName} from "./storage.js";
 import {say, unsay} from "./messages.js";
 import {savedNames} from "./file-names.js";
 import {linkInWords} from "./link-words.js";
@@ -54,6 +54,18 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   const current = keeping.current;
   let store = null;
 
+  // The entries of the store that are not programs of this page's, named
+  // once each time more are found.
+  let leftOut = 0;
+  function sayLeftOut() {
+    const out = store ? [...store.skipped.values()] : [];
+    if (out.length === leftOut) return;
+    leftOut = out.length;
+    say("skipped", `${out.length === 1 ? "An entry" : `${out.length} entries`} of this browser's storage for this ` +
+      `page ${out.length === 1 ? "is not a program that it can open, and is" : "are not programs that it can open, and are"} ` +
+      `left out of your programs: ${out.map(({meta, why}) => `${entryName(meta)} (${why})`).join(", ")}.`);
+  }
+
   // After an edit: the program is kept soon, and a link's address is one no more.
   function edited(size) {
     keeping.edited(size);
@@ -70,11 +82,20 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   }
 
   // A program brought in (a file, a link): a new entry, kept at once (in
-  // a task of its own: a large program takes the editor a while).
+  // a task of its own: a large program takes the editor a while). One
+  // that the editor cannot hold changes nothing, and is said.
   async function openNew(program, {name = "", source}) {
     await leave();
     await yieldToPage();
-    show(program, null, {name, source});
+    try {
+      show(program, null, {name, source});
+    } catch (e) {
+      if (!(e instanceof RangeError)) throw e;
+      say("file", `The ${source}${name ? ` '${name}'` : ""} (${program.length.toLocaleString("en")} bytes) is too large ` +
+        `for this browser's editor (${e.message}): nothing has changed, the editor shows ${showing()}.`);
+      return null;
+    }
+    unsay("file");
     keeping.mustKeep();
     await yieldToPage();
     await keep();
@@ -89,7 +110,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   }
 
   async function openEntry(id) {
-    const found = store && (await store.read(id));
+    const found = store && (await store.read(id).catch(() => null));
+    sayLeftOut();
     if (!found) return false;
     await leave();
     show(found.bytes, found.meta);
@@ -135,19 +157,30 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   // The program that the page opens with: the link's, else the one this
   // tab had (a reload), else the last changed, else hello.lol.
+  // A store that does not answer is asked nothing more here (it is by
+  // the keeps, which it may answer later).
   async function start() {
-    store = await openStore();
-    keeping.setStore(store);
-    if (!store) say("keep", "This browser keeps no programs for this page: save your program as a file so as not to lose it.");
-    else {
-      await store.migrate().catch(() => null);
-      await keeping.takeLeftBehind();
+    let problem = null;  // why the store keeps nothing now
+    store = await openStore().catch((e) => { problem = e; return null; });
+    if (store) {
+      const moving = await store.migrate().then(() => null, (e) => e);
+      if (moving?.name === "TimeoutError") problem = moving;
     }
+    keeping.setStore(store);
+    if (problem) {
+      say("keep", `This browser keeps no programs for this page (${problem.message || problem.name}): ` +
+        "save your program as a file so as not to lose it.");
+    }
+    if (await keeping.takeLeftBehind(problem)) return;
     const linked = await openLink();
     if (linked === true) return;
     const mine = session.get(TAB);
-    const last = store ? (await store.list())[0] : null;
-    const opened = (mine?.id && (await openEntry(mine.id))) || (!mine?.example && last && (await openEntry(last.id)));
+    const asked = store && !problem;
+    let opened = asked && mine?.id && (await openEntry(mine.id));
+    // Else the last changed that opens (one that cannot be read is left out).
+    for (const meta of opened || !asked || mine?.example ? [] : await store.list().catch(() => [])) {
+      if ((opened = await openEntry(meta.id))) break;
+    }
     if (!opened) await openExample(mine?.example || "hello.lol");
     if (linked) refused(linked);
   }
@@ -316,6 +349,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
         else list.insertBefore(item, at);
       }
       dialog.querySelector(".none").hidden = metas.length > 0;
+      sayLeftOut();
       let to = null;
       if (focus) to = controlOf(id, focus) || dialog.querySelector(".close");
       else if (had && document.activeElement !== active) to = controlOf(had.id, had.control) || controlOf(null, ".open");
@@ -323,7 +357,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
         to.focus();
         if (to.localName === "input") to.select();
       }
-    });
+    }).catch((e) => say("list", `Your programs cannot be listed now (${e.message || e.name}).`));
     return drawing;
   }
 
@@ -343,7 +377,6 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   if (channel) {
     channel.onmessage = ({data}) => {
       if (data.from === tabId) return;
-      keeping.changedElsewhere(data.changed);
       keeping.renamedElsewhere(data.renamed);
       refresh();
     };

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// The programs kept (src/storage.js's store), on an IndexedDB and a clock
+// of the test's own (indexeddb.mjs, clock.mjs): entries kept, read and
+// listed; entries that are not this page's left out and named; a keep that
+// the quota refuses; the database closed under the page opened again; a
+// database that throws or does not answer, within a bound that grows with
+// the bytes written; a keep while the page is left that finds a newer
+// revision of another tab's kept apart.
+import {test} from "node:test";
+import assert from "node:assert/strict";
+import {openStore, BOUND_MS, BOUND_MS_PER_MIB} from "../page/src/storage.js";
+import {fakeIndexedDB} from "./indexeddb.mjs";
+import {clock, outcome, settle, until} from "./clock.mjs";
+
+const bytes = (text) => new Uint8Array(Buffer.from(text, "latin1"));
+const textOf = (b) => Buffer.from(b).toString("latin1");
+async function setUp() {
+  const factory = fakeIndexedDB(), time = clock();
+  const store = await openStore({factory, timers: time});
+  return {factory, time, store};
+}
+// What `promise` came to, once it has.
+async function settled(promise) {
+  const seen = outcome(promise);
+  await until(() => seen.state !== "waiting", "an answer");
+  return seen;
+}
+
+test("programs kept, read and listed; entries that are not this page's left out and named", async () => {
+  const {factory, store} = await setUp();
+  const a = await store.add(bytes("HAI 1.2\nKTHXBYE\n"), {name: "a.lol", source: "file"});
+  const b = await store.add(bytes("BTW b"), {source: "typed"});
+  assert.deepEqual([a.revision, a.size, a.first, b.first], [1, 16, "HAI 1.2", "BTW b"]);
+  const good = {name: "x", source: "typed", changed: 5, size: 3, first: "abc", revision: 1};
+  // [the entry, its bytes, why it is left out (by the list, or where read)]
+  const foreign = [
+    [{...good, id: "f1", changed: undefined}, bytes("abc"), "no time of its last change"],
+    [{...good, id: "f2", name: undefined}, bytes("abc"), "no name"],
+    [{...good, id: 7}, bytes("abc"), "no id"],
+    [{...good, id: "f3", size: "3"}, bytes("abc"), "no size"],
+    [{...good, id: "f4", revision: 0}, bytes("abc"), "no revision"],
+    [{...good, id: "f5"}, "abc", "bytes that are not a program's"],
+    [{...good, id: "f6"}, new ArrayBuffer(3), "bytes that are not a program's"],
+    [{...good, id: "f7"}, new Blob(["abc"]), "bytes that are not a program's"],
+    [{...good, id: "f8"}, undefined, "no bytes"],
+  ];
+  for (const [meta, value] of foreign) {
+    factory.putRaw("programs", meta.id, meta);
+    if (value !== undefined) factory.putRaw("bytes", meta.id, value);
+  }
+  const listed = (await store.list()).map((m) => m.id);
+  assert.deepEqual(listed.filter((id) => [a.id, b.id].includes(id)).length, 2);
+  for (const [meta, , why] of foreign) {
+    const id = String(meta.id);
+    if (typeof meta.id === "string") assert.equal(await store.read(meta.id), null, id);
+    assert.equal(store.skipped.get(id)?.why, why, id);
+  }
+  assert.deepEqual((await store.list()).map((m) => m.id).sort(), [a.id, b.id].sort(), "only this page's, after a read");
+  assert.equal(textOf((await store.read(a.id)).bytes), "HAI 1.2\nKTHXBYE\n");
+  assert.equal(await store.rename("f1", "renamed"), null, "a foreign entry is never changed");
+  assert.equal(await store.remove("f2"), null);
+  assert.equal(factory.data.get("programs").get("f1").name, "x");
+});
+
+test("a keep that the quota refuses fails, and keeps nothing", async () => {
+  const {factory, store} = await setUp();
+  factory.quota = 10;
+  const kept = await store.add(bytes("0123456789"));
+  const refused = await settled(store.add(bytes("a")));
+  assert.equal(refused.state, "rejected");
+  assert.equal(refused.error.name, "QuotaExceededError");
+  const update = await settled(store.update(kept, bytes("0123456789a")));
+  assert.equal(update.error.name, "QuotaExceededError");
+  assert.deepEqual((await store.list()).map((m) => [m.id, m.revision]), [[kept.id, 1]]);
+  assert.equal(textOf((await store.read(kept.id)).bytes), "0123456789");
+});
+
+test("the database closed under the page is opened again", async () => {
+  const {factory, store} = await setUp();
+  await store.add(bytes("before"));
+  assert.equal(factory.opened, 1);
+  factory.closeAll();  // the site's data cleared while the page is open
+  assert.deepEqual(await store.list(), []);
+  const meta = await store.add(bytes("after"));
+  assert.equal(textOf((await store.read(meta.id)).bytes), "after");
+  assert.equal(factory.opened, 2);
+  // A transaction that finds it closed before its close event came.
+  for (const db of [store.db]) db.closed = true;
+  assert.equal((await store.list()).length, 1);
+  assert.equal(factory.opened, 3);
+});
+
+test("a database that throws or does not answer: a failure, within a bound that grows with the bytes written", async () => {
+  const {factory, time, store} = await setUp();
+  // [what it does, the call, its bound (ms)]
+  const cases = [
+    ["does not answer", () => store.list(), BOUND_MS],
+    ["does not answer", () => store.add(new Uint8Array(2 ** 21)), BOUND_MS + 2 * BOUND_MS_PER_MIB],
+  ];
+  for (const [what, call, bound] of cases) {
+    factory.hang = true;
+    const seen = outcome(call());
+    await settle();
+    time.advance(bound - 1);
+    await settle();
+    assert.equal(seen.state, "waiting", `${what}: not before ${bound} ms`);
+    time.advance(1);
+    await until(() => seen.state !== "waiting", what);
+    assert.equal(seen.error.name, "TimeoutError");
+    assert.equal(seen.error.message, `the browser's storage did not answer within ${Math.round(bound / 1000)} s`);
+    factory.hang = false;
+    const opened = factory.opened;
+    assert.deepEqual(await store.list(), [], `${what}: answers again, opened anew`);
+    assert.equal(factory.opened, opened + 1);
+  }
+  factory.throws = new DOMException("Internal error.", "UnknownError");
+  const thrown = await settled(store.list());
+  assert.equal(thrown.error.name, "UnknownError");
+  factory.throws = null;
+  // Opening that never answers.
+  const hung = fakeIndexedDB(), clock2 = clock();
+  hung.hangOpen = true;
+  const opening = outcome(openStore({factory: hung, timers: clock2}));
+  await settle();
+  clock2.advance(BOUND_MS);
+  await until(() => opening.state !== "waiting", "opening");
+  assert.equal(opening.error.name, "TimeoutError");
+  assert.equal((await settled(openStore({factory: null}))).error.message, "this browser has no IndexedDB");
+});
+
+test("a keep as the page is left: in place where the revision is this tab's, else kept apart", async () => {
+  const {store} = await setUp();
+  const mine = await store.add(bytes("one"), {name: "n", source: "file"});
+  // [the entry as this tab knows it, the revisions it kept, the entry then, the copy's name and bytes]
+  const same = await store.overwrite(mine, bytes("two"), [1], "c1");
+  assert.deepEqual([same.id, same.revision, same.name, textOf((await store.read(mine.id)).bytes)], [mine.id, 2, "n", "two"]);
+  // A keep of this tab's in flight (revision 3) counts as its own.
+  const next = await store.update(same, bytes("three"));
+  const after = await store.overwrite(same, bytes("four"), [2, 3], "c2");
+  assert.deepEqual([after.id, after.revision], [mine.id, 4]);
+  assert.equal(await store.update(same, bytes("late")), null, "an update of an older revision changes nothing");
+  assert.equal(next.revision, 3);
+  // Another tab kept revision 5: this one's text is kept apart, named as a second one.
+  await store.update(after, bytes("theirs"));
+  const apart = await store.overwrite(after, bytes("mine"), [4], "c3");
+  assert.deepEqual([apart.id, apart.name, apart.source, apart.revision], ["c3", "n (2)", "file", 1]);
+  assert.equal(textOf((await store.read(mine.id)).bytes), "theirs");
+  assert.equal(textOf((await store.read("c3")).bytes), "mine");
+  // An entry deleted since: kept again.
+  await store.remove(mine.id);
+  const again = await store.overwrite(after, bytes("back"), [4], "c4");
+  assert.deepEqual([again.id, textOf((await store.read(mine.id)).bytes)], [mine.id, "back"]);
+});

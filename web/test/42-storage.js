@@ -14,7 +14,7 @@ const os = require("node:os");
 const path = require("node:path");
 
 module.exports = async (t) => {
-  const {browser, count, keptPrograms, keptAs, sha, inputOf, newPage, serveSite, HANG} = t;
+  const {browser, count, keptPrograms, keptAs, sha, inputOf, newPage, serveSite, until, HANG} = t;
   const server = await serveSite(), {origin} = server;
   const home = `${origin}/index.html`;
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "lolex-storage-"));
@@ -98,6 +98,28 @@ module.exports = async (t) => {
       assert.ok((await inputOf(p)).equals(last), "the change, after a reload");
       await keptAs(p, last);
       count("the site's data cleared while the page is open");
+      await context.close();
+    }
+
+    // ---- Two tabs on one program: the one left at once after its edit keeps it apart ----
+    {
+      const context = await browser.createBrowserContext();
+      const a = await open(context);
+      const first = await typeAtEnd(a, "\nBTW first");
+      await keptAs(a, first);
+      const b = await open(context);  // a new tab: the program changed last, the same
+      assert.ok((await inputOf(b)).equals(first), "the same program in both tabs");
+      const theirs = await typeAtEnd(b, "\nBTW theirs");
+      await keptAs(b, theirs);
+      await a.bringToFront();
+      const mine = await typeAtEnd(a, "\nBTW mine");
+      await reload(a);
+      assert.ok((await inputOf(a)).equals(mine), "this tab's text, after its reload");
+      let kept = [];
+      await until(async () => (kept = await keptPrograms(a)).length === 2 && kept.some((k) => k.hash === sha(mine)));
+      assert.deepEqual(kept.map((k) => [k.name, k.hash]).sort(), [["hello.lol", sha(theirs)], ["hello.lol (2)", sha(mine)]].sort(),
+                       "the other tab's newer keep not overwritten");
+      count("two tabs on one program, one left at once after its edit");
       await context.close();
     }
 

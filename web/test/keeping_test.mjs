@@ -309,7 +309,8 @@ test("the change left behind in the tab is kept by its next page, and then clear
     [["same", 1], leftOf("same"), [["p1", "n", "same"]], "p1"],
     [["theirs", 2], leftOf("mine"), [["p1", "n", "theirs"], ["p2", "n (2)", "mine"]], "p2",
      "Another tab changed 'n' too: this tab's version is kept as 'n (2)' in your programs."],
-    [["theirs", 2], leftOf("mine", {copy: "c1"}), [["p1", "n", "theirs"], ["c1", "n (2)", "mine"]], "c1"],
+    [["theirs", 2], leftOf("mine", {copy: "c1"}), [["p1", "n", "theirs"], ["c1", "n (2)", "mine"]], "c1",
+     "Another tab changed 'n' too: this tab's version is kept as 'n (2)' in your programs."],
     [["older", 1], {id: "p1", bytes: "not base64url!"}, [["p1", "n", "older"]], null],  // a record of no use
     [["older", 1], {id: "p1"}, [["p1", "n", "older"]], null],
   ];

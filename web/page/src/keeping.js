@@ -96,9 +96,14 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
   // this tab kept it; else (another tab kept it since) as an entry of its
   // own, and said. Its entry.
   async function keepLeft(left, program) {
+    const apart = (was, meta) => {
+      say("tabs", `Another tab changed ${quoted(was)} too: this tab's version is kept as ${quoted(meta)} in your programs.`);
+      return meta;
+    };
     const copy = left.copy && (await store.read(left.copy));
     if (copy) {
-      return sameBytes(copy.bytes, program) ? copy.meta : ((await store.update(copy.meta, program)) || copy.meta);
+      const meta = sameBytes(copy.bytes, program) ? copy.meta : ((await store.update(copy.meta, program)) || copy.meta);
+      return apart((await store.entry(left.id)) || left, meta);
     }
     const stored = left.id ? await store.read(left.id) : null;
     if (!stored) return store.add(program, {...kindOf(left), ...(left.id ? {id: left.id} : {})});
@@ -107,9 +112,7 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
       const next = await store.update(stored.meta, program);
       if (next) return next;
     }
-    const meta = await store.add(program, {name: await copyName(stored.meta), source: left.source});
-    say("tabs", `Another tab changed ${quoted(stored.meta)} too: this tab's version is kept as ${quoted(meta)} in your programs.`);
-    return meta;
+    return apart(stored.meta, await store.add(program, {name: await copyName(stored.meta), source: left.source}));
   }
 
   async function keepNow() {

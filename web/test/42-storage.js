@@ -57,6 +57,10 @@ module.exports = async (t) => {
       assert.deepEqual(await p.$$eval('#messages [data-key="keep"] .actions button', (b) => b.map((x) => x.textContent)),
                        ["Save the program as a file"]);
       assert.ok((await inputOf(p)).equals(program), "the editor keeps the program");
+      // No other program takes its place while it is not kept.
+      await p.evaluate(() => window.lolex.load(new Uint8Array([72, 65, 73])));
+      await waitForMessage(p, "open", /^The program in the editor is not kept, so no other program is opened in its place: save it as a file first, or open the other once it is kept\.$/);
+      assert.ok((await inputOf(p)).equals(program), "the editor still holds the program");
       // An edit, and a reload at once: the page that comes shows the change, and says again that it is not kept.
       const edited = await typeAtEnd(p, "Q");
       await reload(p);

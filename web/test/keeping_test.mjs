@@ -219,6 +219,7 @@ test("a keep refused: said until one succeeds, held in the tab's session, and tr
       assert.ok(t.shown.has("keep"), `${what}: the message stands`);
     }
     assert.equal(store.kept.get("p1")?.meta.revision, revision, `${what}: nothing kept`);
+    assert.equal(t.keeping.held(), true, `${what}: held, which no other program may take the place of`);
     // The store keeps again: the next try keeps it, takes the message back and clears the session.
     store.failing = null;
     t.time.advance(4 * RETRY_MS);
@@ -226,6 +227,7 @@ test("a keep refused: said until one succeeds, held in the tab's session, and tr
     await settle();
     assert.equal(bytesOf(store, t.keeping.current().id), program, what);
     assert.ok(!t.shown.has("keep"), `${what}: the message taken back`);
+    assert.equal(t.keeping.held(), false, what);
     assert.equal(t.session.get(LEFT), null, `${what}: the session cleared`);
     assert.equal(store.kept.size, 1, what);
     // No more tries.

@@ -76,16 +76,30 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   // ---- Opening ----
 
+  // The program open here kept before another takes its place: false, and
+  // said, where the store refuses it (it stays in the editor).
   async function leave() {
     await keep();
+    if (keeping.held()) {
+      say("open", "The program in the editor is not kept, so no other program is opened in its place: " +
+        "save it as a file first, or open the other once it is kept.", [{label: "Save the program as a file", act: save}]);
+      return false;
+    }
+    unsay("open");
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
+    return true;
   }
+  // What a store that failed says of it, as a message about the list.
+  const failed = (what) => (e) => {
+    say("list", `${what} (${e.message || e.name}).`);
+    return null;
+  };
 
   // A program brought in (a file, a link): a new entry, kept at once (in
   // a task of its own: a large program takes the editor a while). One
   // that the editor cannot hold changes nothing, and is said.
   async function openNew(program, {name = "", source}) {
-    await leave();
+    if (!(await leave())) return null;
     await yieldToPage();
     try {
       show(program, null, {name, source});
@@ -104,16 +118,14 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   async function openExample(name) {
     const example = examples.find((e) => e.name === name);
-    if (!example) return;
-    await leave();
+    if (!example || !(await leave())) return;
     show(example.bytes(), null, {name, source: "example"});
   }
 
   async function openEntry(id) {
-    const found = store && (await store.read(id).catch(() => null));
+    const found = store && (await store.read(id).catch(failed("This program cannot be opened now")));
     sayLeftOut();
-    if (!found) return false;
-    await leave();
+    if (!found || !(await leave())) return false;
     show(found.bytes, found.meta);
     return true;
   }
@@ -236,14 +248,14 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
     remove.className = "delete";
     remove.textContent = "Delete";
     remove.addEventListener("click", async () => {
-      const meta = row.meta, gone = await store.remove(meta.id);
+      const meta = row.meta, gone = await store.remove(meta.id).catch(failed(`${quoted(meta)} cannot be deleted now`));
       if (!gone) return refresh();
       keeping.deleted(meta);
       told({changed: meta.id});
       refresh(null, ".open");
       say("deleted", `Deleted ${quoted(meta)}.`, [{label: "Undo", act: async () => {
         keeping.undone(gone.meta);
-        await store.put(gone);
+        await store.put(gone).catch(failed(`${quoted(gone.meta)} cannot be put back now`));
         told({changed: meta.id});
         refresh();
       }}]);
@@ -271,7 +283,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
       const id = row.meta.id;
       renaming = null;
       const name = cleanName(input.value);
-      const renamed = await store.rename(id, name);
+      const renamed = await store.rename(id, name).catch(failed("The program cannot be renamed now"));
       if (renamed) keeping.renamed(id, name);
       told({renamed: id});
       refresh(id, ".rename");

@@ -4,7 +4,8 @@
 // its origin): a keep that the quota refuses, said with the offer of a
 // file, the change held through a reload right after an edit, and kept
 // once the quota allows; the site's data cleared while the page is open,
-// and the database opened again; entries of the database that are not
+// and the database opened again; two tabs on one program, and tabs closed
+// right after an edit; entries of the database that are not
 // this page's programs left out and named; a database that never answers;
 // a file too large for the editor, faked, changing nothing.
 "use strict";
@@ -124,6 +125,22 @@ module.exports = async (t) => {
       assert.deepEqual(kept.map((k) => [k.name, k.hash]).sort(), [["hello.lol", sha(theirs)], ["hello.lol (2)", sha(mine)]].sort(),
                        "the other tab's newer keep not overwritten");
       count("two tabs on one program, one left at once after its edit");
+      await context.close();
+    }
+
+    // ---- A tab closed right after an edit: the change is kept (three times over) ----
+    {
+      const context = await browser.createBrowserContext();
+      for (const text of ["\nBTW one", "\nBTW two", "\nBTW three"]) {
+        const p = await open(context);
+        const typed = await typeAtEnd(p, text);
+        await p.close({runBeforeUnload: false});
+        const q = await open(context);
+        await keptAs(q, typed);
+        assert.ok((await inputOf(q)).equals(typed), `${JSON.stringify(text)}: the new tab opens it`);
+        await q.close();
+      }
+      count("tabs closed right after an edit");
       await context.close();
     }
 

@@ -95,6 +95,7 @@ export function fakeIndexedDB() {
       return {
         get: (key) => ask(() => data.get(name).get(key)),
         getAll: () => ask(() => [...data.get(name).values()]),
+        getAllKeys: () => ask(() => [...data.get(name).keys()]),
         put: write,
         delete: (key) => ask(() => { writes.push([name, key, undefined]); }),
       };

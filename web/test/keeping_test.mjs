@@ -12,7 +12,7 @@
 import {test} from "node:test";
 import assert from "node:assert/strict";
 import {createKeeping, TAB, LEFT, LEFT_MAX, RETRY_MS} from "../page/src/keeping.js";
-import {toBase64url} from "../page/src/bytes.js";
+import {toBase64url, sameBytes} from "../page/src/bytes.js";
 import {copyName} from "../page/src/storage.js";
 import {clock, settle, until} from "./clock.mjs";
 
@@ -43,15 +43,21 @@ function memoryStore() {
       kept.set(meta.id, {meta: next, bytes: bytes.slice()});
       return next;
     }),
-    overwrite: (meta, bytes, mine = [meta.revision], copy = store.newId()) => store.call("overwrite", () => {
-      const stored = kept.get(meta.id)?.meta;
-      const next = !stored || mine.includes(stored.revision)
-        ? describe({...(stored || meta), revision: (stored || meta).revision + 1}, bytes)
-        : describe({id: copy, name: copyName(meta.name, [...kept.values()].map((e) => e.meta.name)), source: meta.source,
-                    revision: 1}, bytes);
-      kept.set(next.id, {meta: next, bytes: bytes.slice()});
-      return next;
-    }),
+    // The changes left behind as pages are left, by key, and their keeping.
+    left: new Map(),
+    leaveBehind: (change) => store.call("leaveBehind", () => { store.left.set(change.copy, {...change, bytes: change.bytes.slice()}); }),
+    forgetLeft: async (copy) => { store.left.delete(copy); },
+    async settleLeft() {
+      for (const [key, {id, mine, copy, name, source, bytes}] of store.left) {
+        store.left.delete(key);
+        const stored = kept.get(id), ours = stored && mine.includes(stored.meta.revision);
+        if (stored && !ours && sameBytes(stored.bytes, bytes)) continue;
+        const next = !stored ? describe({id, name, source, revision: 1}, bytes)
+          : ours ? describe({...stored.meta, revision: stored.meta.revision + 1}, bytes)
+          : describe({id: copy, name: copyName(name, [...kept.values()].map((e) => e.meta.name)), source, revision: 1}, bytes);
+        kept.set(next.id, {meta: next, bytes});
+      }
+    },
     async remove(id) { const gone = kept.get(id) || null; kept.delete(id); return gone; },
     async put(record) { kept.set(record.meta.id, record); },
     // Call `op` named `name` once the gate is open: a write is refused while `failing`.
@@ -271,6 +277,8 @@ test("the page left with a change not kept yet, or being kept: left in the tab's
     release?.();
     await settle();
     await settle();
+    assert.equal(store.left.size, stands === "no change" ? 0 : 1, `${what}: left beside its entry`);
+    await store.settleLeft();  // the next page
     if (entry) assert.equal(bytesOf(store, entry), program, what);
     else assert.equal(store.kept.size, 1, what);
     if (stands === "an entry that another tab changed") {
@@ -282,7 +290,7 @@ test("the page left with a change not kept yet, or being kept: left in the tab's
                   "its first keep under way": [1], "nothing kept yet": []}[stands] || [1];
     assert.deepEqual(t.session.get(LEFT), left ? {
       id: stands === "an entry that another tab changed" ? "p1" : entry, mine,
-      copy: stands === "nothing kept yet" ? null : record.copy, name: "n", source: "file",
+      copy: record.copy, name: "n", source: "file",
       bytes: toBase64url(Buffer.from(program))} : null, what);
     if (entry) assert.deepEqual(t.session.get(TAB), {id: stands === "an entry that another tab changed" ? "p1" : entry},
                                 `${what}: what a reload opens`);
@@ -347,8 +355,11 @@ test("the change left behind in the tab is kept by its next page, and then clear
   t.type("back again");
   t.keeping.leaving();
   assert.notEqual(session.get(LEFT), null);
+  await settle();
+  assert.equal(store.left.size, 1);
   await t.keeping.back();
   assert.equal(session.get(LEFT), null);
+  assert.equal(store.left.size, 0, "what it left in the store, dropped");
   assert.equal(bytesOf(store, "p1"), "back again");
 });
 

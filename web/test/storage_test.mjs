@@ -128,26 +128,52 @@ test("a database that throws or does not answer: a failure, within a bound that 
   assert.equal((await settled(openStore({factory: null}))).error.message, "this browser has no IndexedDB");
 });
 
-test("a keep as the page is left: in place where the revision is this tab's, else kept apart", async () => {
-  const {store} = await setUp();
-  const mine = await store.add(bytes("one"), {name: "n", source: "file"});
-  // [the entry as this tab knows it, the revisions it kept, the entry then, the copy's name and bytes]
-  const same = await store.overwrite(mine, bytes("two"), [1], "c1");
-  assert.deepEqual([same.id, same.revision, same.name, textOf((await store.read(mine.id)).bytes)], [mine.id, 2, "n", "two"]);
-  // A keep of this tab's in flight (revision 3) counts as its own.
-  const next = await store.update(same, bytes("three"));
-  const after = await store.overwrite(same, bytes("four"), [2, 3], "c2");
-  assert.deepEqual([after.id, after.revision], [mine.id, 4]);
-  assert.equal(await store.update(same, bytes("late")), null, "an update of an older revision changes nothing");
-  assert.equal(next.revision, 3);
-  // Another tab kept revision 5: this one's text is kept apart, named as a second one.
-  await store.update(after, bytes("theirs"));
-  const apart = await store.overwrite(after, bytes("mine"), [4], "c3");
-  assert.deepEqual([apart.id, apart.name, apart.source, apart.revision], ["c3", "n (2)", "file", 1]);
-  assert.equal(textOf((await store.read(mine.id)).bytes), "theirs");
-  assert.equal(textOf((await store.read("c3")).bytes), "mine");
-  // An entry deleted since: kept again.
-  await store.remove(mine.id);
-  const again = await store.overwrite(after, bytes("back"), [4], "c4");
-  assert.deepEqual([again.id, textOf((await store.read(mine.id)).bytes)], [mine.id, "back"]);
+test("the changes left behind as pages are left: kept in place where the revision is the page's, else kept apart", async () => {
+  const {factory, store} = await setUp();
+  const mine = await store.add(bytes("one"), {name: "n", source: "file"}), {id} = mine;
+  const leftBehind = () => [...factory.data.get("state").keys()].filter((k) => k.startsWith("left:"));
+  const entries = async () => (await Promise.all((await store.list()).map(async (m) =>
+    [m.id, m.name, m.revision, textOf((await store.read(m.id)).bytes)]))).sort((a, b) => (a[0] < b[0] ? -1 : 1));
+  // [the change, then the entries once kept: [id, name, revision, bytes]]
+  const cases = [
+    [{mine: [1], copy: "c1", bytes: "two"}, [[id, "n", 2, "two"]]],
+    // Revision 3 kept by a keep of the page's still under way as it was left: its own too.
+    ["another keep", null, [[id, "n", 3, "three"]]],
+    [{mine: [2, 3], copy: "c2", bytes: "four"}, [[id, "n", 4, "four"]]],
+    // Another tab kept revision 5 since: kept apart, named as a second one.
+    ["another tab", null, [[id, "n", 5, "theirs"]]],
+    [{mine: [4], copy: "c3", bytes: "mine"}, [["c3", "n (2)", 1, "mine"], [id, "n", 5, "theirs"]]],
+    // The same bytes as the entry's: nothing new.
+    [{mine: [4], copy: "c4", bytes: "theirs"}, [["c3", "n (2)", 1, "mine"], [id, "n", 5, "theirs"]]],
+  ];
+  for (const [change, then, want] of cases) {
+    if (change === "another keep") await store.update((await store.entry(id)), bytes("three"));
+    else if (change === "another tab") await store.update((await store.entry(id)), bytes("theirs"));
+    else {
+      const before = await entries();
+      await store.leaveBehind({id, name: "n", source: "file", ...change, bytes: bytes(change.bytes)});
+      assert.deepEqual(leftBehind(), [`left:${change.copy}`], `${change.bytes}: beside the entry`);
+      assert.deepEqual(await entries(), before, `${change.bytes}: no entry changed as the page is left`);
+      await store.settleLeft();
+    }
+    assert.deepEqual(await entries(), then || want, JSON.stringify(change));
+    assert.deepEqual(leftBehind(), [], "kept, then dropped");
+  }
+  // An entry deleted since, and one new: kept as they were left; two
+  // changes of one entry, the older first; a record of no use dropped.
+  await store.remove(id);
+  await store.leaveBehind({id, mine: [5], copy: "c5", name: "n", source: "file", bytes: bytes("back")});
+  await store.leaveBehind({id: "new", mine: [], copy: "new", name: "", source: "typed", bytes: bytes("first")});
+  await store.leaveBehind({id: "new", mine: [], copy: "new2", name: "", source: "typed", bytes: bytes("second")});
+  factory.putRaw("state", "left:junk", {id: 5, bytes: "abc"});
+  factory.putRaw("state", "migrated", "kept");
+  await store.settleLeft();
+  assert.deepEqual(await entries(), [["c3", "n (2)", 1, "mine"], [id, "n", 1, "back"], ["new", "", 1, "second"]].sort(
+    (a, b) => (a[0] < b[0] ? -1 : 1)));
+  assert.deepEqual([...factory.data.get("state").keys()], ["migrated"]);
+  // Forgotten (the page came back alive): nothing kept.
+  await store.leaveBehind({id, mine: [1], copy: "c6", name: "n", source: "file", bytes: bytes("gone")});
+  await store.forgetLeft("c6");
+  await store.settleLeft();
+  assert.equal(textOf((await store.read(id)).bytes), "back");
 });

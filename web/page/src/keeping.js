@@ -18,7 +18,8 @@
 //         takeLeftBehind(unanswered), show(program, meta, later), deleted(meta), undone(meta), renamed(id, name),
 //         renamedElsewhere(id), copyName(meta), mustKeep(), held()}
 //   The store is storage.js's openStore(): list(), entry(id), read(id), add(bytes, meta), update(meta,
-//   bytes), overwrite(meta, bytes, mine, copy), put(record), remove(id), rename(id, name), newId().
+//   bytes), leaveBehind(change), forgetLeft(copy), settleLeft(), put(record), remove(id), rename(id, name),
+//   newId().
 //   `session` is the tab's
 //   session storage as {get(key), set(key, value), remove(key)} of JSON values; bytes() gives the
 //   editor's bytes and put(bytes, example) puts a program into it (and throws, changing nothing, where
@@ -54,6 +55,7 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
   let inFlight = null;  // the entry that the keep under way writes, which leaving the page may cut short
   let refusals = 0;     // keeps refused in a row
   let leaves = 0;       // times the page was left: a keep begun before is no longer the last word
+  let leftAs = null;    // the key of what the page left in the store as it was left last
   let keeping = Promise.resolve();
   let timer = 0;
 
@@ -100,7 +102,7 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
       say("tabs", `Another tab changed ${quoted(was)} too: this tab's version is kept as ${quoted(meta)} in your programs.`);
       return meta;
     };
-    const copy = left.copy && (await store.read(left.copy));
+    const copy = left.copy && left.copy !== left.id && (await store.read(left.copy));
     if (copy) {
       const meta = sameBytes(copy.bytes, program) ? copy.meta : ((await store.update(copy.meta, program)) || copy.meta);
       return apart((await store.entry(left.id)) || left, meta);
@@ -167,11 +169,13 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
 
   // The page is being left: what was not kept yet (or is being kept) is
   // left in this tab's session first, which is written at once and which
-  // the tab's next page keeps (takeLeftBehind()); then it is kept with
+  // the tab's next page keeps (takeLeftBehind()); then in the store, with
   // requests made at once (no answer of the store's can be waited for
-  // now), where the entry is still as this tab kept it, else as an entry
-  // of its own. The browser may end a transaction of a page being left
-  // before it is done: the session holds a change of up to LEFT_MAX bytes.
+  // now), beside its entry, which the next page of any tab keeps in the
+  // entry where that is still as this tab kept it, else as an entry of its
+  // own (the store's settleLeft()). The browser may end a transaction of a
+  // page being left before it is done: the session holds a change of up
+  // to LEFT_MAX bytes.
   function leaving() {
     timers.clearTimeout(timer);
     if (!(dirty || inFlight)) return;
@@ -184,21 +188,24 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
     }
     const entry = current || inFlight;
     const mine = entry ? [entry.revision, ...(current && inFlight ? [inFlight.revision] : [])] : [];
-    try {
-      const id = entry ? entry.id : store.newId(), copy = entry ? store.newId() : null;
-      leaveInSession(program, entry, {id, copy, mine});
-      if (!entry) session.set(TAB, {id});  // what a reload of this tab opens
-      const writing = entry ? store.overwrite(entry, program, mine, copy) : store.add(program, {...unkept, id});
-      writing.catch(() => { /* the session holds it */ });
-    } catch {
-      leaveInSession(program, entry, {mine});  // no store, or one that failed at once
+    const copy = store ? store.newId() : null, id = entry ? entry.id : copy;
+    leaveInSession(program, entry, {id, copy, mine});
+    if (!entry && id) {  // what a reload of this tab opens, and what a page back from the cache keeps
+      session.set(TAB, {id});
+      unkept = {...unkept, id};
     }
+    try {
+      store.leaveBehind({id, mine, copy, ...kindOf(entry || unkept), bytes: program}).catch(() => { /* the session holds it */ });
+      leftAs = copy;
+    } catch { /* no store, or one that failed at once: the session holds it */ }
   }
 
   // The page comes back from the browser's cache, alive: it goes on keeping
   // its program itself, again in case the store had not finished.
   function back() {
     session.remove(LEFT);
+    if (leftAs) store.forgetLeft(leftAs).catch(() => { /* kept beside its entry, then */ });
+    leftAs = null;
     dirty = true;
     return keep();
   }
@@ -208,6 +215,8 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
   // is not to be asked), the change is put in the editor as the tab's
   // program, stays in the session, and is kept later: then true.
   async function takeLeftBehind(unanswered = null) {
+    // What the pages of every tab left in the store first.
+    const failure = unanswered || (store ? await store.settleLeft().then(() => null, (e) => e) : new Error("no store"));
     const left = session.get(LEFT);
     const program = typeof left?.bytes === "string" ? fromBase64url(left.bytes) : null;
     if (!program) {  // none, or a record of no use
@@ -218,7 +227,7 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
                     mine: Array.isArray(left.mine) ? left.mine : [], name: String(left.name ?? ""),
                     source: String(left.source || "typed")};
     try {
-      if (unanswered || !store) throw unanswered || new Error("no store");
+      if (failure) throw failure;
       setCurrent(await keepLeft(record, program));
       session.remove(LEFT);
       return false;

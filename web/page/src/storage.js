@@ -3,7 +3,7 @@
 // (any size the browser can hold, each program an entry of its own), and a
 // program in a link, the page's address with the program compressed
 // (deflate) in its fragment, which the browser sends to no server.
-import {bytesOfText, toBase64url, fromBase64url} from "./bytes.js";
+import {bytesOfText, toBase64url, fromBase64url, sameBytes} from "./bytes.js";
 
 // The most that a link's program may inflate to: a larger one is refused
 // before it is inflated any further.
@@ -111,7 +111,8 @@ export function signature(text) {
 // "typed" or "kept" (by an older page); the time of its last change; its
 // size; its first line; how many times it has been kept); store "bytes",
 // each program's bytes under its id; store "state", what was moved from an
-// older page's localStorage.
+// older page's localStorage, and the changes that pages left behind as
+// they were left, until a page keeps them.
 //
 // The database is opened again where the browser closed it under the page
 // (its storage cleared while the page is open). Each answer of the
@@ -124,6 +125,7 @@ export function signature(text) {
 export const BOUND_MS = 10000, BOUND_MS_PER_MIB = 1000;
 
 const OLD_KEY = "lolex.program";
+const LEFT_KEY = "left:";  // store "state": a change that a page left behind (leaveBehind())
 const request = (r) => new Promise((resolve, reject) => {
   r.onsuccess = () => resolve(r.result);
   r.onerror = () => reject(r.error);
@@ -318,28 +320,50 @@ class Store {
     }, bytes.length);
   }
 
-  // The same with its requests made at once, while the page is being left:
-  // `bytes` are kept as program `meta.id` where it is gone or its revision
-  // is one of `mine` (the revisions that this tab kept), else, another tab
-  // having kept it since, as a new entry `copy`, named as a second one of
-  // it. The entry kept.
-  overwrite(meta, bytes, mine = [meta.revision], copy = newId()) {
-    return this.transact(["programs", "bytes"], "readwrite", (tx) => new Promise((resolve, reject) => {
-      const programs = tx.objectStore("programs"), got = programs.get(meta.id);
-      const keep = (kept) => { putEntry(tx, kept, bytes); commit(tx); resolve(kept); };
-      got.onerror = () => reject(got.error);
-      got.onsuccess = () => {
-        const stored = got.result;
-        if (!stored || mine.includes(stored.revision)) {
-          keep(describe({...(stored || meta), revision: (stored || meta).revision + 1}, bytes));
-          return;
+  // While the page is being left, with its requests made at once (no
+  // answer can be waited for then): keeps `record`, {id, mine, copy, name,
+  // source, bytes}, a change of entry `id` (or of a new one) that
+  // settleLeft() keeps, under a key of its own, `copy`. It never changes
+  // an entry: another tab may have kept a newer revision of it.
+  leaveBehind(record) {
+    return this.transact("state", "readwrite", (tx) => {
+      tx.objectStore("state").put({...record, changed: Date.now()}, LEFT_KEY + record.copy);
+      commit(tx);
+    }, record.bytes.length);
+  }
+
+  // Drops what leaveBehind() kept under `copy` (the page came back alive).
+  forgetLeft(copy) {
+    return this.transact("state", "readwrite", (tx) => { tx.objectStore("state").delete(LEFT_KEY + copy); });
+  }
+
+  // The changes that pages left behind as they were left, kept, the oldest
+  // first: each in its entry where that is gone or its revision is one
+  // that the page kept (`mine`), dropped where the entry holds the same
+  // bytes, else (another tab kept it since) as a new entry `copy`, named as
+  // a second one of it.
+  settleLeft() {
+    return this.transact(["programs", "bytes", "state"], "readwrite", async (tx) => {
+      const programs = tx.objectStore("programs"), state = tx.objectStore("state");
+      const [keys, values] = await Promise.all([request(state.getAllKeys()), request(state.getAll())]);
+      const left = keys.map((key, i) => [key, values[i]]).filter(([key]) => String(key).startsWith(LEFT_KEY))
+        .sort((a, b) => (a[1]?.changed || 0) - (b[1]?.changed || 0));
+      for (const [key, change] of left) {
+        state.delete(key);
+        if (!(change?.bytes instanceof Uint8Array) || typeof change.id !== "string" || !Array.isArray(change.mine)) continue;
+        const {id, mine, copy, bytes} = change, name = String(change.name ?? ""), source = String(change.source || "typed");
+        const stored = await request(programs.get(id));
+        let kept;
+        if (!stored) kept = describe({id, name, source, revision: 1}, bytes);
+        else if (!faultOf(stored) && mine.includes(stored.revision)) kept = describe({...stored, revision: stored.revision + 1}, bytes);
+        else if (!faultOf(stored) && sameBytes(await request(tx.objectStore("bytes").get(id)), bytes)) continue;
+        else {
+          const names = (await request(programs.getAll())).map((m) => m?.name);
+          kept = describe({id: copy, name: copyName(name, names), source, revision: 1}, bytes);
         }
-        const all = programs.getAll();
-        all.onerror = () => reject(all.error);
-        all.onsuccess = () => keep(describe({id: copy, name: copyName(meta.name, all.result.map((m) => m?.name)),
-                                             source: meta.source, revision: 1}, bytes));
-      };
-    }), bytes.length);
+        putEntry(tx, kept, bytes);
+      }
+    });
   }
 
   // Renames program `id` (its content and time unchanged); its entry, or null.

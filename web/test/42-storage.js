@@ -58,10 +58,6 @@ module.exports = async (t) => {
       assert.deepEqual(await p.$$eval('#messages [data-key="keep"] .actions button', (b) => b.map((x) => x.textContent)),
                        ["Save the program as a file"]);
       assert.ok((await inputOf(p)).equals(program), "the editor keeps the program");
-      // No other program takes its place while it is not kept.
-      await p.evaluate(() => window.lolex.load(new Uint8Array([72, 65, 73])));
-      await waitForMessage(p, "open", /^The program in the editor is not kept, so no other program is opened in its place: save it as a file first, or open the other once it is kept\.$/);
-      assert.ok((await inputOf(p)).equals(program), "the editor still holds the program");
       // An edit, and a reload at once: the page that comes shows the change, and says again that it is not kept.
       const edited = await typeAtEnd(p, "Q");
       await reload(p);
@@ -186,7 +182,7 @@ module.exports = async (t) => {
     {
       const context = await browser.createBrowserContext();
       const p = await open(context, () => { IDBFactory.prototype.open = function () { return {}; }; });
-      await waitForMessage(p, "keep", /^This browser keeps no programs for this page \(the browser's storage did not answer within 10 s\): save your program as a file so as not to lose it\.$/);
+      await waitForMessage(p, "keep", /^This browser keeps no programs for this page \(the browser's storage did not answer within 30 s\): save your program as a file so as not to lose it\.$/);
       await wait(p, () => window.lolex.input().length > 0);
       const typed = await typeAtEnd(p, "\nBTW still editing");
       await wait(p, (n) => document.body.dataset.scanned && window.lolex.narration().length > 0, typed.length);

@@ -225,7 +225,6 @@ test("a keep refused: said until one succeeds, held in the tab's session, and tr
       assert.ok(t.shown.has("keep"), `${what}: the message stands`);
     }
     assert.equal(store.kept.get("p1")?.meta.revision, revision, `${what}: nothing kept`);
-    assert.equal(t.keeping.held(), true, `${what}: held, which no other program may take the place of`);
     // The store keeps again: the next try keeps it, takes the message back and clears the session.
     store.failing = null;
     t.time.advance(4 * RETRY_MS);
@@ -233,7 +232,6 @@ test("a keep refused: said until one succeeds, held in the tab's session, and tr
     await settle();
     assert.equal(bytesOf(store, t.keeping.current().id), program, what);
     assert.ok(!t.shown.has("keep"), `${what}: the message taken back`);
-    assert.equal(t.keeping.held(), false, what);
     assert.equal(t.session.get(LEFT), null, `${what}: the session cleared`);
     assert.equal(store.kept.size, 1, what);
     // No more tries.
@@ -391,10 +389,10 @@ test("the change left behind where the store still refuses: shown, held, and kep
   const session = memorySession();
   session.set(LEFT, leftOf("left"));
   const t = tab(memoryStore(), {session});
-  const why = new DOMException("the browser's storage did not answer within 10 s", "TimeoutError");
+  const why = new DOMException("the browser's storage did not answer within 30 s", "TimeoutError");
   assert.equal(await t.keeping.takeLeftBehind(why), true);
   assert.equal(Buffer.from(t.editor).toString("latin1"), "left");
-  assert.match(t.shown.get("keep"), /\(4 bytes: the browser's storage did not answer within 10 s\)/);
+  assert.match(t.shown.get("keep"), /\(4 bytes: the browser's storage did not answer within 30 s\)/);
 });
 
 test("a program that the editor cannot hold changes nothing: the tab goes on editing its own", async () => {

@@ -109,9 +109,7 @@ test("a database that throws or does not answer: a failure, within a bound that 
     assert.equal(seen.error.name, "TimeoutError");
     assert.equal(seen.error.message, `the browser's storage did not answer within ${Math.round(bound / 1000)} s`);
     factory.hang = false;
-    const opened = factory.opened;
-    assert.deepEqual(await store.list(), [], `${what}: answers again, opened anew`);
-    assert.equal(factory.opened, opened + 1);
+    assert.deepEqual(await store.list(), [], `${what}: answers again`);
   }
   factory.throws = new DOMException("Internal error.", "UnknownError");
   const thrown = await settled(store.list());

@@ -16,7 +16,7 @@
 //   createKeeping({session, bytes, put, say, unsay, told, refresh, kept, save, timers})
 //     -> {setStore(store), store(), current(), unkept(), keep(), edited(size), leaving(), back(),
 //         takeLeftBehind(unanswered), show(program, meta, later), deleted(meta), undone(meta), renamed(id, name),
-//         renamedElsewhere(id), copyName(meta), mustKeep(), held()}
+//         renamedElsewhere(id), copyName(meta), mustKeep()}
 //   The store is storage.js's openStore(): list(), entry(id), read(id), add(bytes, meta), update(meta,
 //   bytes), leaveBehind(change), forgetLeft(copy), settleLeft(), put(record), remove(id), rename(id, name),
 //   newId().
@@ -261,8 +261,6 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
     keep, edited, leaving, back, takeLeftBehind, show, copyName,
     // A program brought in, not kept yet: kept at the next keep().
     mustKeep: () => { dirty = true; },
-    // Whether the store refused the program's last keep, and it is not kept since.
-    held: () => dirty && refusals > 0,
     // Entry `meta` was deleted here: the editor keeps the text of the one
     // it showed, and an edit keeps it again, as a new entry.
     deleted(meta) {

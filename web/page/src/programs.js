@@ -76,18 +76,9 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   // ---- Opening ----
 
-  // The program open here kept before another takes its place: false, and
-  // said, where the store refuses it (it stays in the editor).
   async function leave() {
     await keep();
-    if (keeping.held()) {
-      say("open", "The program in the editor is not kept, so no other program is opened in its place: " +
-        "save it as a file first, or open the other once it is kept.", [{label: "Save the program as a file", act: save}]);
-      return false;
-    }
-    unsay("open");
     if (fromLink) { fromLink = false; history.replaceState(null, "", location.pathname + location.search); }
-    return true;
   }
   // What a store that failed says of it, as a message about the list.
   const failed = (what) => (e) => {
@@ -99,7 +90,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
   // a task of its own: a large program takes the editor a while). One
   // that the editor cannot hold changes nothing, and is said.
   async function openNew(program, {name = "", source}) {
-    if (!(await leave())) return null;
+    await leave();
     await yieldToPage();
     try {
       show(program, null, {name, source});
@@ -118,14 +109,16 @@ export function createPrograms({put, bytes, examples, dialog, opener, save}) {
 
   async function openExample(name) {
     const example = examples.find((e) => e.name === name);
-    if (!example || !(await leave())) return;
+    if (!example) return;
+    await leave();
     show(example.bytes(), null, {name, source: "example"});
   }
 
   async function openEntry(id) {
     const found = store && (await store.read(id).catch(failed("This program cannot be opened now")));
     sayLeftOut();
-    if (!found || !(await leave())) return false;
+    if (!found) return false;
+    await leave();
     show(found.bytes, found.meta);
     return true;
   }

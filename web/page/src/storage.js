@@ -117,12 +117,12 @@ export function signature(text) {
 // The database is opened again where the browser closed it under the page
 // (its storage cleared while the page is open). Each answer of the
 // database's is waited for at most BOUND_MS, and BOUND_MS_PER_MIB more for
-// each MiB written (it takes far less): one that does not come in time is
-// a failure, a TimeoutError. An entry that is not one of this page's (made
+// each MiB written (it takes far less, waiting for the keeps before it
+// included): one that does not come in time is a failure, a TimeoutError. An entry that is not one of this page's (made
 // by another page of the same origin, or broken) is left out of the list,
 // never changed, and named in `skipped`.
 
-export const BOUND_MS = 10000, BOUND_MS_PER_MIB = 1000;
+export const BOUND_MS = 30000, BOUND_MS_PER_MIB = 4000;
 
 const OLD_KEY = "lolex.program";
 const LEFT_KEY = "left:";  // store "state": a change that a page left behind (leaveBehind())
@@ -216,16 +216,14 @@ class Store {
   }
 
   // `promise`, or a TimeoutError where it has not settled within the bound
-  // for `size` bytes written; the database is then opened anew next time.
+  // for `size` bytes written (a database that never opened is opened anew
+  // next time).
   bounded(promise, size = 0) {
     const ms = BOUND_MS + BOUND_MS_PER_MIB * size / 2 ** 20;
     let timer;
     const hung = new Promise((resolve, reject) => {
       timer = this.timers.setTimeout(() => {
-        const db = this.db;
-        this.db = null;
-        this.opening = null;
-        try { db?.close(); } catch { /* closed already */ }
+        if (!this.db) this.opening = null;
         reject(new DOMException(`the browser's storage did not answer within ${Math.round(ms / 1000)} s`, "TimeoutError"));
       }, ms);
     });

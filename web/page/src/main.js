@@ -270,7 +270,7 @@ const save = () => download(programNow(), programs.savedNames().program);
 const programs = createPrograms({
   put(bytes, example) {
     made = {version: version + 1, bytes};  // the text that this change makes: no need to read it back
-    replaceProgram(editor, bytes);
+    try { replaceProgram(editor, bytes); } catch (e) { made = {version: -1, bytes: null}; throw e; }  // none made
     examples.value = example;
   },
   bytes: programNow,

@@ -10,7 +10,7 @@
 // is keeping.js's, with no browser in it; this file opens programs (files,
 // links, examples, entries) and draws the list.
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, newId, DamagedLink,
-        LargeLink, LINK_CAP} from "./storage.js";
+        LargeLink, LINK_CAP, entryName} from "./storage.js";
 import {sameBytes} from "./bytes.js";
 import {viewOfFields, viewNow, showView, viewInWords} from "./view-link.js";
 import {programsFile, readProgramsFile, toImport, ProgramsFileError} from "./programs-file.js";
@@ -78,6 +78,18 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
   const current = keeping.current;
   let store = null;
 
+  // The entries of the store that are not programs of this page's, named
+  // once each time more are found.
+  let leftOut = 0;
+  function sayLeftOut() {
+    const out = store ? [...store.skipped.values()] : [];
+    if (out.length === leftOut) return;
+    leftOut = out.length;
+    say("skipped", `${out.length === 1 ? "An entry" : `${out.length} entries`} of this browser's storage for this ` +
+      `page ${out.length === 1 ? "is not a program that it can open, and is" : "are not programs that it can open, and are"} ` +
+      `left out of your programs: ${out.map(({meta, why}) => `${entryName(meta)} (${why})`).join(", ")}.`);
+  }
+
   // After an edit: the program is kept soon, and a link's address is one no more.
   // The link is taken out of the address, and the tab forgets it: the
   // same link opened again is a link opened anew.
@@ -99,13 +111,28 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
     await keep();
     if (fromLink) unlink();
   }
+  // What a store that failed says of it, as a message about the list.
+  const failed = (what) => (e) => {
+    say("list", `${what} (${e.message || e.name}).`);
+    return null;
+  };
 
   // A program brought in (a file, a link): a new entry, kept at once (in
-  // a task of its own: a large program takes the editor a while).
+  // a task of its own: a large program takes the editor a while). One
+  // that the editor cannot hold changes nothing, and is said.
   async function openNew(program, later) {
     await leave();
     await yieldToPage();
-    show(program, null, later);
+    try {
+      show(program, null, later);
+    } catch (e) {
+      if (!(e instanceof RangeError)) throw e;
+      const {name = "", source} = later;
+      say("file", `The ${source}${name ? ` '${name}'` : ""} (${program.length.toLocaleString("en")} bytes) is too large ` +
+        `for this browser's editor (${e.message}): nothing has changed, the editor shows ${showing()}.`);
+      return null;
+    }
+    unsay("file");
     keeping.mustKeep();
     await yieldToPage();
     await keep();
@@ -120,7 +147,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
   }
 
   async function openEntry(id) {
-    const found = store && (await store.read(id));
+    const found = store && (await store.read(id).catch(failed("This program cannot be opened now")));
+    sayLeftOut();
     if (!found) return false;
     await leave();
     show(found.bytes, found.meta);
@@ -207,19 +235,30 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
 
   // The program that the page opens with: the link's, else the one this
   // tab had (a reload), else the last changed, else hello.lol.
+  // A store that does not answer is asked nothing more here (it is by
+  // the keeps, which it may answer later).
   async function start() {
-    store = await openStore();
-    keeping.setStore(store);
-    if (!store) say("keep", "This browser keeps no programs for this page: save your program as a file so as not to lose it.");
-    else {
-      await store.migrate().catch(() => null);
-      await keeping.takeLeftBehind();
+    let problem = null;  // why the store keeps nothing now
+    store = await openStore().catch((e) => { problem = e; return null; });
+    if (store) {
+      const moving = await store.migrate().then(() => null, (e) => e);
+      if (moving?.name === "TimeoutError") problem = moving;
     }
+    keeping.setStore(store);
+    if (problem) {
+      say("keep", `This browser keeps no programs for this page (${problem.message || problem.name}): ` +
+        "save your program as a file so as not to lose it.");
+    }
+    if (await keeping.takeLeftBehind(problem)) return;
     const linked = await openLink();
     if (linked === true) return;
     const mine = session.get(TAB);
-    const last = store ? (await store.list())[0] : null;
-    const opened = (mine?.id && (await openEntry(mine.id))) || (!mine?.example && last && (await openEntry(last.id)));
+    const asked = store && !problem;
+    let opened = asked && mine?.id && (await openEntry(mine.id));
+    // Else the last changed that opens (one that cannot be read is left out).
+    for (const meta of opened || !asked || mine?.example ? [] : await store.list().catch(() => [])) {
+      if ((opened = await openEntry(meta.id))) break;
+    }
     if (!opened) await openExample(mine?.example || "hello.lol");
     if (linked) refused(linked);
   }
@@ -332,14 +371,14 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
     remove.className = "delete";
     remove.textContent = "Delete";
     remove.addEventListener("click", async () => {
-      const meta = row.meta, gone = await store.remove(meta.id);
+      const meta = row.meta, gone = await store.remove(meta.id).catch(failed(`${quoted(meta)} cannot be deleted now`));
       if (!gone) return refresh();
       keeping.deleted(meta);
       told({changed: meta.id});
       refresh(null, ".open");
       say("deleted", `Deleted ${quoted(meta)}.`, [{label: "Undo", act: async () => {
         keeping.undone(gone.meta);
-        await store.put(gone);
+        await store.put(gone).catch(failed(`${quoted(gone.meta)} cannot be put back now`));
         told({changed: meta.id});
         refresh();
       }}]);
@@ -367,7 +406,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
       const id = row.meta.id;
       renaming = null;
       const name = cleanName(input.value);
-      const renamed = await store.rename(id, name);
+      const renamed = await store.rename(id, name).catch(failed("The program cannot be renamed now"));
       if (renamed) keeping.renamed(id, name);
       told({renamed: id});
       refresh(id, ".rename");
@@ -445,6 +484,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
         else list.insertBefore(item, at);
       }
       dialog.querySelector(".none").hidden = metas.length > 0;
+      sayLeftOut();
       let to = null;
       if (focus) to = controlOf(id, focus) || dialog.querySelector(".close");
       else if (had && document.activeElement !== active) to = controlOf(had.id, had.control) || controlOf(null, ".open");
@@ -452,7 +492,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
         to.focus();
         if (to.localName === "input") to.select();
       }
-    });
+    }).catch((e) => say("list", `Your programs cannot be listed now (${e.message || e.name}).`));
     return drawing;
   }
 
@@ -480,7 +520,6 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
   if (channel) {
     channel.onmessage = ({data}) => {
       if (data.from === tabId) return;
-      keeping.changedElsewhere(data.changed);
       keeping.renamedElsewhere(data.renamed);
       refresh();
     };

@@ -110,6 +110,7 @@ module.exports = async (t) => {
   if (t.args.screenshot) {
     const dialog = await page.$("#construction-view");
     await page.mouse.move(5, 5);
+    await page.$eval("#construction-view", (d) => { d.scrollTop = 0; });
     await dialog.screenshot({path: path.join(path.dirname(t.args.screenshot), "construction.png")});
   }
 

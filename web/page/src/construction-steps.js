@@ -178,7 +178,7 @@ export function nfaGraph(built, table) {
     '  rankdir=LR; bgcolor="transparent"; nodesep=0.1; ranksep=0.25;',
     '  node [shape=circle, fontname="DejaVu Sans", fontsize=10, margin=0.01, width=0.25];',
     '  edge [fontname="DejaVu Sans Mono", fontsize=9, arrowsize=0.5];',
-    `  entry [shape=point, width=0.05, id="nentry"]; entry -> ${nfa.start};`,
+    `  entry [shape=point, width=0.05, id="entry-nfa"]; entry -> ${nfa.start};`,
     `  ${nfa.start} [id="n${nfa.start}"];`,
   ];
   const byRule = new Map();

@@ -110,6 +110,7 @@ export function createConstructionView({dialog, opener, lolex}) {
   }
 
   async function choose() {
+    if (!whole) return;  // open() chooses once the whole table is built
     const n = ++asked;
     delete dialog.dataset.drawn;
     let only;
@@ -154,6 +155,13 @@ export function createConstructionView({dialog, opener, lolex}) {
   back.addEventListener("click", () => go(position - 1));
   forward.addEventListener("click", () => go(position + 1));
   close.addEventListener("click", () => dialog.close());
+  // Closed, it holds no drawing: its states' ids are the automaton pane's too.
+  dialog.addEventListener("close", () => {
+    ++asked;
+    built = null;
+    nfaView.replaceChildren();
+    dfaView.replaceChildren();
+  });
   opener.addEventListener("click", open);
   dialog.addEventListener("keydown", (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;

@@ -110,8 +110,9 @@ def page(args):
         print("  the teaching table (%d DFA states): construct %.3f s; after an edit, on %s programs: tokens %.3f s,"
               " narration %.3f s" % (timed["states"], timed["construct"], size_name(size), timed["tokens"],
                                      timed["narrate"]), flush=True)
-        print("  a step of the construction: the rules that can start with O %.3f s, the whole table %.3f s"
-              % (timed["step"], timed["stepWhole"]), flush=True)
+        print("  a step of the construction, median (slowest): the rules that can start with O %.3f s (%.3f s),"
+              " the whole table %.3f s (%.3f s)" % (timed["step"], timed["stepMost"], timed["stepWhole"],
+                                                   timed["stepWholeMost"]), flush=True)
     page_memory(args)
 
 

@@ -63,8 +63,9 @@
 //     window.lolex.narrate(file, {table}); and the DFA's states. `step`
 //     and `stepWhole`: in How flex builds it, from Step ▶ pressed to the
 //     next step's drawing in place (the DFA so far laid out, the NFA's set
-//     marked), for the rules that can start with O and for the whole
-//     table.
+//     marked), the median over every step, for the rules that can start
+//     with O and for the whole table, and the slowest step of each
+//     (`stepMost`, `stepWholeMost`).
 "use strict";
 const fs = require("node:fs");
 const http = require("node:http");
@@ -214,16 +215,19 @@ async function construct(page, file) {
       watch.observe(dialog, {attributes: true, attributeFilter: ["data-drawn"]});
     });
     const forward = () => dialog.querySelector('[data-step="forward"]');
+    // Every step to the last, the DFA drawn growing: the median and the
+    // slowest.
     const stepping = async () => {
       await drawn(0);
       const times = [];
-      for (let k = 1; k <= runs + 1; k++) {
+      const steps = Number(dialog.querySelector(".where").textContent.match(/of (\d+)/)[1]);
+      for (let k = 1; k <= steps; k++) {
         const start = performance.now();
         forward().click();
         await drawn(k);
-        if (k > 1) times.push((performance.now() - start) / 1000);
+        times.push((performance.now() - start) / 1000);
       }
-      return median(times);
+      return {median: median([...times]), most: Math.max(...times)};
     };
     document.getElementById("how-built").click();  // the rules that can start with O, at first
     const which = dialog.querySelector(".which");
@@ -232,7 +236,8 @@ async function construct(page, file) {
     which.dispatchEvent(new Event("change"));
     const stepWhole = await stepping();
     dialog.close();
-    return {construct: median(built), tokens: median(scanned), narrate: median(narrated), states, step, stepWhole};
+    return {construct: median(built), tokens: median(scanned), narrate: median(narrated), states,
+            step: step.median, stepMost: step.most, stepWhole: stepWhole.median, stepWholeMost: stepWhole.most};
   }, runs);
 }
 

@@ -105,11 +105,14 @@ def page(args):
                 timed["tokens"]), flush=True)
     print("construction: window.lolex.construct(lolex.table()), from the call to its answer (NFA, DFA, steps);\n"
           "  tokens, narration: window.lolex.tokens and narrate(program, {table}) with a row of the table moved,\n"
-          "  its construction included")
+          "  its construction included; a step: How flex builds it, from Step pressed to its drawing in place")
     for size, _, timed in page_run(args, "construct", [64 * KIB]):
         print("  the teaching table (%d DFA states): construct %.3f s; after an edit, on %s programs: tokens %.3f s,"
               " narration %.3f s" % (timed["states"], timed["construct"], size_name(size), timed["tokens"],
                                      timed["narrate"]), flush=True)
+        print("  a step of the construction, median (slowest): the rules that can start with O %.3f s (%.3f s),"
+              " the whole table %.3f s (%.3f s)" % (timed["step"], timed["stepMost"], timed["stepWhole"],
+                                                   timed["stepWholeMost"]), flush=True)
     page_memory(args)
 
 

@@ -60,7 +60,12 @@
 //     handed back: NFA, DFA and steps); `tokens`: window.lolex.tokens(file,
 //     {table}) with a table edited anew each run (a row moved), the
 //     construction of that table included; `narrate`: the same for
-//     window.lolex.narrate(file, {table}); and the DFA's states.
+//     window.lolex.narrate(file, {table}); and the DFA's states. `step`
+//     and `stepWhole`: in How flex builds it, from Step ▶ pressed to the
+//     next step's drawing in place (the DFA so far laid out, the NFA's set
+//     marked), the median over every step, for the rules that can start
+//     with O and for the whole table, and the slowest step of each
+//     (`stepMost`, `stepWholeMost`).
 "use strict";
 const fs = require("node:fs");
 const http = require("node:http");
@@ -199,7 +204,40 @@ async function construct(page, file) {
       if (i > 0) { built.push(took); scanned.push(scanning); narrated.push((performance.now() - start) / 1000); }
     }
     const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
-    return {construct: median(built), tokens: median(scanned), narrate: median(narrated), states};
+    // How flex builds it, one step at a time: the time until the dialog's
+    // data-drawn names the step asked for.
+    const dialog = document.getElementById("construction-view");
+    const drawn = (k) => new Promise((resolve) => {
+      if (dialog.dataset.drawn === String(k)) { resolve(); return; }
+      const watch = new MutationObserver(() => {
+        if (dialog.dataset.drawn === String(k)) { watch.disconnect(); resolve(); }
+      });
+      watch.observe(dialog, {attributes: true, attributeFilter: ["data-drawn"]});
+    });
+    const forward = () => dialog.querySelector('[data-step="forward"]');
+    // Every step to the last, the DFA drawn growing: the median and the
+    // slowest.
+    const stepping = async () => {
+      await drawn(0);
+      const times = [];
+      const steps = Number(dialog.querySelector(".where").textContent.match(/of (\d+)/)[1]);
+      for (let k = 1; k <= steps; k++) {
+        const start = performance.now();
+        forward().click();
+        await drawn(k);
+        times.push((performance.now() - start) / 1000);
+      }
+      return {median: median([...times]), most: Math.max(...times)};
+    };
+    document.getElementById("how-built").click();  // the rules that can start with O, at first
+    const which = dialog.querySelector(".which");
+    const step = await stepping();
+    which.value = "all";
+    which.dispatchEvent(new Event("change"));
+    const stepWhole = await stepping();
+    dialog.close();
+    return {construct: median(built), tokens: median(scanned), narrate: median(narrated), states,
+            step: step.median, stepMost: step.most, stepWhole: stepWhole.median, stepWholeMost: stepWhole.most};
   }, runs);
 }
 

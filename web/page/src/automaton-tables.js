@@ -140,7 +140,7 @@ export function stateInWords(automaton, state) {
 
 // ---- The graph ----------------------------------------------------------
 
-const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\n")}"`;
+export const dotString = (s) => `"${s.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\n")}"`;
 
 // What a walk marks in the graph: {states, transitions, last}, the states
 // it enters (the start state with them), its transitions as the ids of

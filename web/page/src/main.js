@@ -10,6 +10,7 @@ import {scanFields, installApi, explain, tokenAt, tokenIndexAt, onRestart, autom
 import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} from "./link.js";
 import {createPrograms} from "./programs.js";
 import {createRulesEditor} from "./rules-editor.js";
+import {createConstructionView} from "./construction-view.js";
 import {describe} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
@@ -64,6 +65,7 @@ link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
 installApi(() => programBytes(editor.state));
 createRulesEditor({dialog: $("rules-editor"), opener: $("edit-rules"), lolex: window.lolex});
+createConstructionView({dialog: $("construction-view"), opener: $("how-built"), lolex: window.lolex});
 // The bytes that the narration pane shows, and where the editor's cursor is.
 window.lolex.narration = () => narrationBytes(narration).slice();
 window.lolex.caret = () => editor.state.selection.main.head;

@@ -120,27 +120,29 @@ def page_memory(args):
     """The peak memory of the page's renderer (the page and its workers)
     while a program at the page's limits is put in, until both panes show
     its scan."""
-    print("memory: the page's renderer process in headless Chromium (the page and its workers), from the\n"
-          "  program put in (lolex.load) to the frame after both panes show its scan: the largest resident\n"
-          "  set that Linux records (VmHWM), once; before: its resident set as the program is put in;\n"
-          "  x over HAI: the peak less the page's own on HAI, over the program's size")
-    print("%-32s %12s %10s %10s %10s %12s %14s" % ("input", "size", "before MB", "peak MB", "x program",
-                                                    "x over HAI", "narration MiB"))
+    print("memory: the page's renderer processes in headless Chromium, from the program put in (lolex.load)\n"
+          "  to the frame after both panes show its scan: the largest resident set that Linux records\n"
+          "  (VmHWM), once; before: their resident set as the program is put in; all: every renderer of the\n"
+          "  browser; page: the one that runs the page and its workers; own: the page's less its pages of\n"
+          "  files (Chromium's code, shared with all its processes); x program: own over the program's size")
+    print("%-32s %10s %10s %8s %8s %8s %10s %14s" % ("input", "size", "before MB", "all MB", "page MB", "own MB",
+                                                   "x program", "narration MiB"))
     # The same page on a program of four bytes: what the browser's renderer
     # holds of its own, which no program of the page's adds to.
     _, _, empty = next(page_run(args, "memory", [4], "hai", lambda size: b"HAI\n"))
-    print("%-32s %12d %10.0f %10.0f" % ("HAI (the page alone)", 4, empty["before"] / 1e6, empty["peak"] / 1e6))
+    print("%-32s %10d %10.0f %8.0f %8.0f %8.0f" % ("HAI (the page alone)", 4, empty["before"] / 1e6, empty["peak"] / 1e6,
+                                                 empty["page"] / 1e6, (empty["page"] - empty["file"]) / 1e6))
     for kind, name, size, make in MEMORY_INPUTS:
         if args.memory_kinds and kind not in args.memory_kinds:
             continue
         for size, _, m in page_run(args, "memory", [size], kind, make):
             if m["message"]:
-                print("%-32s %12d  %s" % (name, size, m["message"]), flush=True)
+                print("%-32s %10d  %s" % (name, size, m["message"]), flush=True)
                 continue
-            print("%-32s %12d %10.0f %10.0f %10.1f %12.1f %14.0f" % (
-                name, size, m["before"] / 1e6, m["peak"] / 1e6, m["peak"] / size, (m["peak"] - empty["peak"]) / size,
+            own = m["page"] - m["file"]
+            print("%-32s %10d %10.0f %8.0f %8.0f %8.0f %10.1f %14.0f" % (
+                name, size, m["before"] / 1e6, m["peak"] / 1e6, m["page"] / 1e6, own / 1e6, own / size,
                 m["narration"] / MIB), flush=True)
-
 
 def link(args):
     """Links and the programs kept, in headless Chromium: a link opened in

@@ -44,7 +44,9 @@
 //     set that Linux records for the process (VmHWM of /proc/PID/status,
 //     reset through /proc/PID/clear_refs once the bytes are in the page),
 //     in bytes, as `peak`, with `before` (the resident set then) and the
-//     narration's length; once, with a new browser for each file. Read
+//     narration's length; `page`, the same of the renderer that runs the
+//     page alone, and `file`, its resident pages of files (Chromium's own
+//     code, shared with all its processes) at the end; once, with a new browser for each file. Read
 //     from /proc, so Linux alone; the resident set counts what the
 //     processes really hold, where a heap's own figures would leave out
 //     WebAssembly memory and buffers.
@@ -418,6 +420,14 @@ const renderers = (browser) => processTree(browser.process().pid).filter((pid) =
   try { return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer"); } catch { return false; }
 });
 
+// The renderer that runs the page: the one whose threads run its workers
+// (the scanner's starts with the page). Chromium keeps others of its own
+// (the first blank page's, a spare one), which the page does not use.
+const threadNames = (pid) => fs.readdirSync(`/proc/${pid}/task`).map((task) => {
+  try { return fs.readFileSync(`/proc/${pid}/task/${task}/comm`, "utf8").trim(); } catch { return ""; }
+});
+const pageRenderer = (pids) => pids.find((pid) => threadNames(pid).includes("DedicatedWorker"));
+
 async function memory(file) {
   const browser = await launch();
   try {
@@ -442,17 +452,21 @@ async function memory(file) {
     const pids = renderers(browser);
     for (const pid of pids) fs.writeFileSync(`/proc/${pid}/clear_refs`, "5");
     const before = pids.reduce((sum, pid) => sum + status(pid, "VmRSS"), 0);
-    const narration = await page.evaluate(() => new Promise((resolve) => {
+    await page.evaluate(() => new Promise((resolve) => {
       const v = document.body.dataset.scanned;
       window.lolex.load(window.benchInput);
       window.benchInput = null;
       const check = () => (document.body.dataset.scanned !== v
-        ? requestAnimationFrame(() => resolve(window.lolex.narration().length)) : setTimeout(check, 50));
+        ? requestAnimationFrame(() => resolve()) : setTimeout(check, 50));
       check();
     }));
-    const message = await page.evaluate(() => document.getElementById("messages").textContent);
     const peak = pids.reduce((sum, pid) => sum + status(pid, "VmHWM"), 0);
-    return {peak, before, narration, message};
+    const own = pageRenderer(pids);
+    const figures = {peak, before, page: status(own, "VmHWM"), file: status(own, "RssFile")};
+    // (after the peak is read: lolex.narration() is a copy)
+    const [narration, message] = await page.evaluate(() =>
+      [window.lolex.narration().length, document.getElementById("messages").textContent]);
+    return {...figures, narration, message};
   } finally {
     await browser.close();
   }

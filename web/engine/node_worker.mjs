@@ -19,6 +19,7 @@ export function startWorker(file) {
       answers.delete(id);
       if (answer.error !== undefined) reject(new Error(answer.error)); else resolve(answer);
     });
-    self.onmessage({data: {id, ...message}});
+    // (a copy, as a worker's message is: the worker may let its input go)
+    self.onmessage({data: structuredClone({id, ...message})});
   });
 }

@@ -4,7 +4,7 @@
 // the round trips through the page's text and base64url.
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {typedText, copiedText, textOfBytes, linesOfBytes, bytesOfText, markOf, isMarked, MARKED,
+import {typedText, copiedText, textOfBytes, linesOfBytes, bytesOfText, bytesOfPieces, markOf, isMarked, MARKED,
         toBase64url, fromBase64url, fromHex} from "../page/src/bytes.js";
 
 const hexOf = (text) => Buffer.from(bytesOfText(text)).toString("hex");
@@ -72,4 +72,20 @@ test("the lines of bytes: split at each line feed alone, every other byte kept",
   for (const [text, lines] of cases) {
     assert.deepEqual(linesOfBytes(Buffer.from(text, "latin1")), lines, JSON.stringify(text).slice(0, 40));
   }
+});
+
+test("the bytes of text in pieces, as an editor's lines and line breaks give it", () => {
+  const long = "y".repeat(20000);
+  // [pieces, the bytes' hex]
+  const cases = [
+    [[], ""], [[""], ""], [["a"], "61"], [["a", "\n", "b"], "610a62"], [["", "\n", "", "\n"], "0a0a"],
+    [["\0\xff", "\n", "\r\x85"], "00ff0a0d85"], [[long, "\n", long], "79".repeat(20000) + "0a" + "79".repeat(20000)],
+  ];
+  for (const [pieces, hex] of cases) {
+    const length = pieces.reduce((n, piece) => n + piece.length, 0);
+    assert.equal(Buffer.from(bytesOfPieces(pieces, length)).toString("hex"), hex, JSON.stringify(pieces).slice(0, 40));
+  }
+  // every byte value, in lines as linesOfBytes makes them
+  const lines = linesOfBytes(every), pieces = lines.flatMap((line, i) => (i ? ["\n", line] : [line]));
+  assert.deepEqual(bytesOfPieces(pieces, every.length), every);
 });

@@ -84,16 +84,20 @@ export const hooks = {
   },
 };
 
-export function narrate(module, input, record) {
+// With `letGo`, the input's own buffer (the message's copy) is let go once
+// the module holds the input, where the script can: the scan needs it no more.
+export function narrate(module, input, record, letGo = false) {
+  const length = input.length;
   return inMemory(module, input, (at) => {
+    if (letGo) input.buffer.transfer?.(0);
     errors.length = 0;
     // Room for the narration and the tokens of a program of the usual kind
     // (a token for every two bytes) to begin with; room never written to
     // costs no memory.
-    taken = {output: new Growing(Uint8Array, 16 + 2 * input.length, narrationLimit), outputSize: 0, tokenCount: 0,
-             tokens: record ? new Growing(Int32Array, 4 * (1 + input.length), tokenLimit * fieldsPerToken) : null};
+    taken = {output: new Growing(Uint8Array, 16 + 2 * length, narrationLimit), outputSize: 0, tokenCount: 0,
+             tokens: record ? new Growing(Int32Array, 4 * (1 + length), tokenLimit * fieldsPerToken) : null};
     try {
-      module._lolex_narrate(at, input.length, record ? 1 : 0);
+      module._lolex_narrate(at, length, record ? 1 : 0);
       if (taken.outputSize > narrationLimit) return {tooLarge: {narration: taken.outputSize}};
       if (taken.tokenCount > tokenLimit) return {tooLarge: {tokens: taken.tokenCount}};
       return {output: fixedLength(taken.output.done()), tokens: record ? taken.tokens.done() : null};
@@ -124,7 +128,7 @@ function inParts(array) {
 }
 
 function scanned(module, input, record) {
-  const {output, tokens, tooLarge} = narrate(module, input, record);
+  const {output, tokens, tooLarge} = narrate(module, input, record, true);
   if (tooLarge) return {tooLarge};
   const answer = {output, tokens, transfer: [output.buffer]};
   if (tokens) {

@@ -49,6 +49,17 @@ export function bytesOfText(text) {
   return bytes;
 }
 
+// The bytes of text given in pieces (an editor's lines and line breaks),
+// `length` characters in all: no text of the whole is made first.
+export function bytesOfPieces(pieces, length) {
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const piece of pieces) {
+    for (let i = 0; i < piece.length; i++) bytes[at++] = piece.charCodeAt(i);
+  }
+  return bytes;
+}
+
 // What text that the user types, pastes or drops puts in: its UTF-8 bytes,
 // whatever the code points (é is C3 A9, not the byte E9; č is C4 8D). A
 // surrogate without its pair is U+FFFD, as any UTF-8 encoder writes it.

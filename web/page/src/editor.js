@@ -4,12 +4,12 @@
 // pasted, dropped or opened; bytes without a letter of their own are shown
 // as marks; copying gives the bytes as text. Undo covers every change, the
 // programs put in whole (an example, a file) included.
-import {EditorState, Compartment, Transaction, Annotation, StateField, StateEffect, RangeSetBuilder, Prec}
+import {EditorState, Text, Compartment, Transaction, Annotation, StateField, StateEffect, RangeSetBuilder, Prec}
   from "@codemirror/state";
 import {EditorView, ViewPlugin, Decoration, MatchDecorator, WidgetType, keymap, lineNumbers} from "@codemirror/view";
 import {history, historyKeymap, defaultKeymap, insertNewline, deleteCharBackwardStrict}
   from "@codemirror/commands";
-import {MARKED, markOf, typedText, copiedText, textOfBytes, bytesOfText} from "./bytes.js";
+import {MARKED, markOf, typedText, copiedText, linesOfBytes, bytesOfPieces} from "./bytes.js";
 
 // ---- Marks for bytes without a letter (both panes) ----------------------
 
@@ -390,8 +390,10 @@ const typeTab = (view) => {
   return true;
 };
 
-// The program's bytes.
-export function programBytes(state) { return bytesOfText(state.doc.sliceString(0)); }
+// The program's bytes, and a text of an editor holding `bytes`: made line
+// by line, so that a large program is never held as one text besides.
+export const programBytes = (state) => bytesOfPieces(state.doc, state.doc.length);
+const textOf = (bytes) => Text.of(linesOfBytes(bytes));
 
 // Puts `bytes` in as the whole program, a program of its own: the undo
 // history starts again with it (an undo never brings another program's
@@ -399,7 +401,7 @@ export function programBytes(state) { return bytesOfText(state.doc.sliceString(0
 const historyPlace = new Compartment();
 export function replaceProgram(view, bytes) {
   view.dispatch({
-    changes: {from: 0, to: view.state.doc.length, insert: textOfBytes(bytes)},
+    changes: {from: 0, to: view.state.doc.length, insert: textOf(bytes)},
     selection: {anchor: 0}, scrollIntoView: true, userEvent: "load",
     effects: historyPlace.reconfigure([]),
   });
@@ -416,7 +418,7 @@ export function createEditor(parent, {bytes, label, extensions = []}) {
   return new EditorView({
     parent,
     state: EditorState.create({
-      doc: textOfBytes(bytes),
+      doc: textOf(bytes),
       extensions: [
         ...paneBase, historyPlace.of(history()), inputAsBytes, compositions,
         lineNumbers(),

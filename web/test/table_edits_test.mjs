@@ -9,7 +9,7 @@ import {moveRule, changeRule, changePattern, addRule, removeRule, changeDefiniti
 import {teachingTable, tokensUnder} from "../page/src/construction.js";
 import {tokenList} from "../page/src/tokens.js";
 import {scan, bytes, post} from "./engine.mjs";
-import {differenceInWords} from "../page/src/rules-editor.js";
+import {differenceInWords} from "../page/src/table-edits.js";
 import {WORD, NUMBER, RANKS, BLANK} from "rule-table";
 
 const teaching = teachingTable();

@@ -3,7 +3,8 @@
 // lolex's in the Rules editor, the first difference marked in both; a
 // teacher's link with the edited table and an exercise opens in a fresh
 // browser with the same edited scan, the narration and the explanation
-// hidden, and a right and a wrong answer checked under the edited table; a
+// hidden, and a right and a wrong answer checked under the edited table,
+// the table kept with the program made from the link; a
 // link whose table is damaged opens with the real table and says so.
 "use strict";
 const assert = require("node:assert/strict");
@@ -11,7 +12,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const {pathToFileURL} = require("node:url");
 
-module.exports = async ({browser, page, args, load, native, count, ranks, openPage, until, HANG}) => {
+module.exports = async ({browser, page, args, load, native, count, ranks, openPage, until, keptAs, HANG}) => {
   const {WORD, phraseRank} = ranks;
   const hai = phraseRank("HAI");
   const program = Buffer.from("HAI 12\nKTHXBYE\n");
@@ -70,6 +71,9 @@ module.exports = async ({browser, page, args, load, native, count, ranks, openPa
   await teacher.browserContext().close();
 
   const student = await openPage(lesson, await browser.createBrowserContext());
+  // The program kept from the link keeps its table.
+  const [kept] = await keptAs(student, program);
+  assert.deepEqual([kept.name, kept.table?.rules[hai - 1].pattern], ["lesson.lol", '"HAIX"'], "the table kept with the program");
   assert.ok(await until(() => student.$eval("#exercise", (e) => !e.hidden)), "the exercise shown");
   const hidden = () => student.evaluate(() => ["narration", "token", "automaton-says"]
     .map((id) => getComputedStyle(document.getElementById(id)).visibility));

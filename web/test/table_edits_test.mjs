@@ -4,12 +4,12 @@
 // own tokens (the worker script in node).
 import {test} from "node:test";
 import assert from "node:assert/strict";
-import {moveRule, changeRule, changePattern, addRule, removeRule, changeDefinition, isTeaching, firstFault, firstDifference}
-  from "../page/src/table-edits.js";
+import {moveRule, changeRule, changePattern, addRule, removeRule, changeDefinition, isTeaching, firstFault, firstDifference,
+  firstByteDiffering} from "../page/src/table-edits.js";
 import {teachingTable, tokensUnder} from "../page/src/construction.js";
 import {tokenList} from "../page/src/tokens.js";
 import {scan, bytes, post} from "./engine.mjs";
-import {differenceInWords} from "../page/src/rules-editor.js";
+import {differenceInWords} from "../page/src/table-edits.js";
 import {WORD, NUMBER, RANKS, BLANK} from "rule-table";
 
 const teaching = teachingTable();
@@ -80,4 +80,11 @@ test("where an edited table parts from lolex, in words", () => {
   for (const [d, rules, words] of table) {
     assert.equal(differenceInWords(d, {definitions: [], rules: Array(rules).fill({pattern: "x", kind: "word"})}), words);
   }
+});
+
+test("the first byte where two narrations differ", () => {
+  // [one, the other, the byte]
+  const cases = [["", "", -1], ["abc", "abc", -1], ["abc", "abd", 2], ["xbc", "abc", 0], ["ab", "abc", 2], ["abc", "a", 1],
+                 ["", "a", 0]];
+  for (const [a, b, at] of cases) assert.equal(firstByteDiffering(bytes(a), bytes(b)), at, `${a} ${b}`);
 });

@@ -22,6 +22,9 @@
 //     what differs; `narration` is lolex's narration pane; compare(input)
 //     is lolex.compare, which runs the textbook build beside lolex and
 //     finds their first difference.
+//   markDifference(shown, mark): marks byte `mark` of each narration, up to
+//     its line's end, in each of `shown` ([[view, output], ...], views
+//     with compareMarks), and scrolls it into view; -1 marks nothing.
 import {EditorView} from "@codemirror/view";
 import {rangeField, markRange} from "./stepper.js";
 import {createNarration, showOutput} from "./narration.js";
@@ -34,6 +37,14 @@ export const compareMarks = rangeField(MARK);
 function lineFrom(bytesShown, at) {
   const end = bytesShown.indexOf(0x0a, at);
   return Math.max(at + 1, end < 0 ? bytesShown.length : end);
+}
+
+export function markDifference(shown, mark) {
+  for (const [v, out] of shown) {
+    const from = Math.min(mark, out.length);
+    markRange(v, MARK, from, mark < 0 ? from : Math.min(lineFrom(out, mark), out.length));
+    if (mark >= 0) v.dispatch({effects: EditorView.scrollIntoView(from, {y: "center"})});
+  }
 }
 
 export function createCompare({toggle, pane, view, says, narration}, {compare: compareBuilds}) {
@@ -54,11 +65,7 @@ export function createCompare({toggle, pane, view, says, narration}, {compare: c
     showOutput(tbView, result.output);
     says.innerHTML = `<p>${text}</p>`;
     const mark = result.difference ? result.difference.output : -1;
-    for (const [v, out] of [[narration, scan.output], [tbView, result.output]]) {
-      const from = Math.min(mark, out.length);
-      markRange(v, MARK, from, mark < 0 ? from : Math.min(lineFrom(out, mark), out.length));
-      if (mark >= 0) v.dispatch({effects: EditorView.scrollIntoView(from, {y: "center"})});
-    }
+    markDifference([[narration, scan.output], [tbView, result.output]], mark);
     Object.assign(pane.dataset, {state: "done", kind, differs: String(mark)});
   }
 

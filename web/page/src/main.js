@@ -11,6 +11,7 @@ import {KINDS, kindClass, linkExtension, linkPanes, editorSide, narrationSide} f
 import {createPrograms} from "./programs.js";
 import {createRulesEditor} from "./rules-editor.js";
 import {createConstructionView} from "./construction-view.js";
+import {createExercise} from "./exercise-mode.js";
 import {describe} from "./explain.js";
 import {createRulesPane, nextToken} from "./rules-pane.js";
 import {createStepper, stepMarks, markRange} from "./stepper.js";
@@ -64,7 +65,7 @@ const narration = createNarration($("narration"), {
 link = linkPanes(editor, narration, (i, offset) => teach(offset));
 
 installApi(() => programBytes(editor.state));
-createRulesEditor({dialog: $("rules-editor"), opener: $("edit-rules"), lolex: window.lolex});
+const rulesEditor = createRulesEditor({dialog: $("rules-editor"), opener: $("edit-rules"), lolex: window.lolex});
 createConstructionView({dialog: $("construction-view"), opener: $("how-built"), lolex: window.lolex});
 // The bytes that the narration pane shows, and where the editor's cursor is.
 window.lolex.narration = () => narrationBytes(narration).slice();
@@ -76,6 +77,9 @@ window.lolex.moveCaret = (offset) => {
   editor.focus();
   editor.dispatch({selection: {anchor: offset}, scrollIntoView: true});
 };
+const exercise = createExercise({button: $("exercise-start"), panel: $("exercise"), lolex: window.lolex,
+  hides: {narration: [$("narration")], explanation: [$("token"), $("automaton-says"), $("automaton")]},
+  table: rulesEditor.table});
 
 // ---- What the scanner did at a match ------------------------------------------
 
@@ -283,7 +287,9 @@ const programs = createPrograms({
          caret: () => editor.state.selection.main.head, step: () => stepShown, moveCaret: window.lolex.moveCaret,
          stepAt: (offset) => { editor.dispatch({selection: {anchor: offset}}); return stepper.fromCaret(); },
          stepBytes: (delta) => automatonPane.subStep(delta),
-         scanned: () => document.body.dataset.scanned === String(version)},
+         scanned: () => document.body.dataset.scanned === String(version),
+         table: rulesEditor.edited, useTable: rulesEditor.use, exercise: exercise.hidden, startExercise: exercise.start,
+         damagedTable: (reason) => say("table", `The link's program opens with the real table: ${reason}.`)},
 });
 
 $("link").addEventListener("click", () => programs.makeLink());

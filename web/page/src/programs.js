@@ -12,7 +12,7 @@
 import {openStore, programOfFragment, linkFragment, isLink, signature, cleanName, yieldToPage, newId, DamagedLink,
         LargeLink, LINK_CAP, entryName} from "./storage.js";
 import {sameBytes} from "./bytes.js";
-import {viewOfFields, viewNow, showView, viewInWords} from "./view-link.js";
+import {viewOfFields, viewNow, carriedNow, showView, viewInWords} from "./view-link.js";
 import {programsFile, readProgramsFile, toImport, ProgramsFileError} from "./programs-file.js";
 import {say, unsay} from "./messages.js";
 import {savedNames} from "./file-names.js";
@@ -152,6 +152,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
     if (!found) return false;
     await leave();
     show(found.bytes, found.meta);
+    view.useTable(found.meta.table ?? null);  // the edited table kept with the program, or the real one
     return true;
   }
 
@@ -210,7 +211,8 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
       await leave();
       show(link.bytes, null, {name: await keeping.copyName({name: link.name}), source: "link", origin});
     } else {
-      id = (await openNew(link.bytes, {name: link.name, source: "link", origin}))?.id;
+      id = (await openNew(link.bytes, {name: link.name, source: "link", origin,
+                                        ...(link.view.table ? {table: link.view.table} : {})}))?.id;
     }
     session.set(LINKED, {sig, id});
     fromLink = true;
@@ -276,7 +278,7 @@ export function createPrograms({put, bytes, examples, dialog, opener, save, down
     await keep();
     const program = bytes();
     const shown = withView ? viewNow(view) : null;
-    const fragment = await linkFragment(program, current()?.name || keeping.unkept().name, shown);
+    const fragment = await linkFragment(program, current()?.name || keeping.unkept().name, shown ?? carriedNow(view));
     history.replaceState(null, "", fragment);
     session.set(LINKED, {sig: signature(fragment), id: current()?.id});
     fromLink = true;  // an edit takes the link out of the address again

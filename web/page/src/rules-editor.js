@@ -4,11 +4,15 @@
 // reports and, for a keyword phrase, its description; a row moved, added
 // or removed, a pattern changed; the program scanned with the edited
 // table (lolex.tokens(input, {table})) and the first token where it parts
-// from lolex's said in words; back to the real table in one step. The
-// edits are table-edits.js's.
-import {moveRule, changeRule, changePattern, addRule, removeRule, changeDefinition, isTeaching, firstFault, firstDifference}
-  from "./table-edits.js";
+// from lolex's said in words, the edited table's narration beside lolex's
+// with the first byte where they differ marked in both (compare.js's
+// marks); back to the real table in one step. The edits are
+// table-edits.js's.
+import {moveRule, changeRule, changePattern, addRule, removeRule, changeDefinition, isTeaching, firstFault, firstDifference,
+  firstByteDiffering, differenceInWords} from "./table-edits.js";
 import {KINDS} from "./tokens.js";
+import {createNarration, showOutput} from "./narration.js";
+import {compareMarks, markDifference} from "./compare.js";
 
 const element = (tag, props = {}, ...children) => {
   const e = Object.assign(document.createElement(tag), props);
@@ -18,23 +22,25 @@ const element = (tag, props = {}, ...children) => {
 const button = (text, label, onclick) => element("button", {type: "button", textContent: text, onclick,
                                                             ...(label ? {ariaLabel: label} : {})});
 
-// What the edited table does to the program, in words.
-export function differenceInWords(d, table) {
-  if (!d) return "The edited table scans this program as lolex does.";
-  const said = (t) => (t ? `${/^[aeiou]/.test(t.kind) ? "an" : "a"} ${t.kind} of ${t.length} byte${t.length === 1 ? "" : "s"}` : "nothing (its scan has ended)");
-  const rule = !d.edited ? "" : d.edited.rank <= table.rules.length ? `, by rule ${d.edited.rank}`
-    : ", copied by flex's default rule";
-  return `They part at byte ${d.start}: lolex reads ${said(d.lolex)}, the edited table ${said(d.edited)}${rule}.`;
-}
-
 // `dialog` is the editor's dialog, `opener` the button that opens it,
-// `lolex` window.lolex (table(), tokens(), input()).
+// `lolex` window.lolex (table(), tokens(), narrate(), input()).
+// Returns {table(), use(table), edited()}: the table it holds; the table
+// to hold (null for the real one); that table where it is edited, or null.
 export function createRulesEditor({dialog, opener, lolex}) {
   let table = lolex.table();
   let asked = 0;
   const rows = dialog.querySelector("tbody");
   const definitions = dialog.querySelector(".definitions");
   const says = dialog.querySelector(".says");
+  const narrations = [["lolex's narration", ".lolex-narration"], ["The edited table's narration", ".edited-narration"]]
+    .map(([label, at]) => createNarration(dialog.querySelector(at), {label, extensions: [compareMarks]}));
+
+  function showNarrations(outputs) {
+    outputs.forEach((out, k) => showOutput(narrations[k], out));
+    const mark = firstByteDiffering(...outputs);
+    markDifference(narrations.map((v, k) => [v, outputs[k]]), mark);
+    dialog.dataset.differs = String(mark);
+  }
 
   async function scan() {
     const n = ++asked;
@@ -43,8 +49,11 @@ export function createRulesEditor({dialog, opener, lolex}) {
     says.textContent = "Scanning…";
     try {
       const input = lolex.input();
-      const [plain, edited] = await Promise.all([lolex.tokens(input), lolex.tokens(input, {table})]);
-      if (n === asked) says.textContent = differenceInWords(firstDifference(plain, edited), table);
+      const [plain, edited, told, toldEdited] = await Promise.all([
+        lolex.tokens(input), lolex.tokens(input, {table}), lolex.narrate(input), lolex.narrate(input, {table})]);
+      if (n !== asked) return;
+      says.textContent = differenceInWords(firstDifference(plain, edited), table);
+      showNarrations([told, toldEdited]);
     } catch (e) {
       if (n === asked) says.textContent = e.message;
     }
@@ -94,6 +103,12 @@ export function createRulesEditor({dialog, opener, lolex}) {
     dialog.showModal();
     scan();
   });
-  // For scripts and tests: the table the editor holds.
-  return {table: () => table};
+  return {
+    table: () => table,
+    use(next) {
+      table = next ?? lolex.table();
+      if (dialog.open) { draw(); scan(); }
+    },
+    edited: () => (isTeaching(table) ? null : table),
+  };
 }

@@ -78,3 +78,21 @@ export function firstDifference(lolex, edited) {
   }
   return null;
 }
+
+// The first byte where two narrations differ (one ending sooner differs
+// where it ends), or -1 where they are the same.
+export function firstByteDiffering(a, b) {
+  const n = Math.min(a.length, b.length);
+  for (let k = 0; k < n; k++) if (a[k] !== b[k]) return k;
+  return a.length === b.length ? -1 : n;
+}
+
+// What the edited table does to the program (firstDifference's `d`), in
+// words.
+export function differenceInWords(d, table) {
+  if (!d) return "The edited table scans this program as lolex does.";
+  const said = (t) => (t ? `${/^[aeiou]/.test(t.kind) ? "an" : "a"} ${t.kind} of ${t.length} byte${t.length === 1 ? "" : "s"}` : "nothing (its scan has ended)");
+  const rule = !d.edited ? "" : d.edited.rank <= table.rules.length ? `, by rule ${d.edited.rank}`
+    : ", copied by flex's default rule";
+  return `They part at byte ${d.start}: lolex reads ${said(d.lolex)}, the edited table ${said(d.edited)}${rule}.`;
+}

@@ -12,27 +12,35 @@
 //   step=N   stepping, at match N of the scan (then the cursor is the match's)
 //   byte=K   while stepping, sub-step K of the automaton's walk (0 the start state, then a byte each)
 //   view=a,b what is shown, of "automaton", "whole" and "textbook", in any order
+//   table=T  the Rules editor's table, edited (table-link.js's field)
+//   exercise=a,b an exercise, hiding these (exercise.js's field)
 // A field that is not one of these, or not a number where one is asked
 // for, or a number past the program (a cursor beyond its end, a match it
 // does not have), is left out, with no word: the program opens all the
-// same.
+// same. A table that cannot be read is left out too, with a word
+// (`damagedTable`, the reason): the program opens with the real table.
 //
 // Interface:
-//   viewFields(view) -> "at=…&step=…&", the fields of `view` ({at, step, byte, shown}) in a
-//     fragment, each followed by "&" ("" for a view of nothing);
-//   viewOfFields(fields) -> {at, step, byte, shown}: the view in a fragment's URLSearchParams (null
-//     for a number not given or not read, `shown` the list of what is shown, in SHOWN's order);
+//   viewFields(view) -> "at=…&step=…&", the fields of `view` ({at, step, byte, shown, table,
+//     exercise}) in a fragment, each followed by "&" ("" for a view of nothing);
+//   viewOfFields(fields) -> {at, step, byte, shown, table, exercise, damagedTable}: the view in a
+//     fragment's URLSearchParams (null for a number not given or not read, `shown` the list of
+//     what is shown, in SHOWN's order; `table`, `exercise` and `damagedTable` only where given);
 //   viewInWords(view) -> where a link of `view` opens, as the page's message says it;
 //   matchStart(fields, n) -> where match n of a scan's tokens starts, or -1;
 //   viewNow(page) -> the view that `page` shows now;
+//   carriedNow(page) -> {table, exercise}, each null or what `page` holds: a link to the program alone carries them;
 //   showView(view, page) -> resolves when `page` shows `view`, as far as it holds for its program.
 //   `page` is {length(), fields(), caret(), step() (the step shown: {number} or null), subStep() (its
 //   sub-step, or null), shown(what), show(what) (what: one of SHOWN), moveCaret(offset) (into the
 //   editor), stepAt(offset) (steps from the match at byte offset, the editor's cursor put there),
 //   walkAt(offset) (resolves once the automaton shows the step's walk from byte offset), stepBytes(delta)
-//   (F7 and Shift+F7)}; controlsOf(document) gives the part of it that the page's controls answer
-//   (shown, show, subStep, walkAt).
+//   (F7 and Shift+F7), table() and useTable(table) (the Rules editor's, null for the real one),
+//   exercise() and startExercise(hidden) (null for none), damagedTable(reason)}; controlsOf(document)
+//   gives the part of it that the page's controls answer (shown, show, subStep, walkAt).
 import {FIELDS, KINDS} from "./tokens.js";
+import {tableField, tableOfField, DamagedTable} from "./table-link.js";
+import {exerciseField, exerciseOfField} from "./exercise.js";
 
 export const SHOWN = ["automaton", "whole", "textbook"];
 const BLANK = KINDS.indexOf("dropped blank");
@@ -46,7 +54,7 @@ function number(text) {
   return n <= LARGEST ? n : null;
 }
 
-export function viewFields({at = null, step = null, byte = null, shown = []} = {}) {
+export function viewFields({at = null, step = null, byte = null, shown = [], table = null, exercise = null} = {}) {
   const parts = [];
   if (at !== null) parts.push(`at=${at}`);
   if (step !== null) {
@@ -55,17 +63,31 @@ export function viewFields({at = null, step = null, byte = null, shown = []} = {
   }
   const what = SHOWN.filter((w) => shown.includes(w));
   if (what.length) parts.push(`view=${what.join(",")}`);
+  if (table) parts.push(`table=${tableField(table)}`);
+  if (exercise?.length) parts.push(`exercise=${exerciseField(exercise)}`);
   return parts.map((p) => p + "&").join("");
 }
+
+// The fields of `parts` that hold something: a view of the program alone
+// has none of the table's and the exercise's.
+const carried = (parts) => Object.fromEntries(Object.entries(parts).filter(([, v]) => v !== null));
 
 export function viewOfFields(fields) {
   const step = number(fields.get("step"));
   const named = (fields.get("view") || "").split(",");
+  let table = null, damagedTable = null;
+  try {
+    if (fields.has("table")) table = tableOfField(fields.get("table"));
+  } catch (e) {
+    if (!(e instanceof DamagedTable)) throw e;
+    damagedTable = e.message;
+  }
   return {
     at: number(fields.get("at")),
     step: step === 0 ? null : step,
     byte: step ? number(fields.get("byte")) : null,
     shown: SHOWN.filter((w) => named.includes(w)),
+    ...carried({table, exercise: exerciseOfField(fields.get("exercise")), damagedTable}),
   };
 }
 
@@ -99,10 +121,18 @@ export function viewNow(page) {
     step: step ? step.number : null,
     byte: step ? page.subStep() : null,
     shown: SHOWN.filter((w) => page.shown(w)),
+    ...carried(carriedNow(page)),
   };
 }
 
+// What a link to the program alone carries of the view: the edited table
+// and the exercise.
+export const carriedNow = (page) => ({table: page.table?.() ?? null, exercise: page.exercise?.() ?? null});
+
 export async function showView(view, page) {
+  if (view.table) page.useTable(view.table);
+  if (view.damagedTable) page.damagedTable(view.damagedTable);
+  if (view.exercise) page.startExercise(view.exercise);
   for (const what of view.shown) if (!page.shown(what)) page.show(what);
   const start = view.step ? matchStart(page.fields(), view.step) : -1;
   if (start >= 0) {

@@ -115,29 +115,25 @@ test("an edit is kept after its delay, in the entry that the tab edits, one keep
   t.keeping.show(Buffer.from("HAI"), null, {name: "hello.lol", source: "example"});
   assert.deepEqual(t.session.get(TAB), {example: "hello.lol"});
   assert.equal(store.kept.size, 0, "an example is not kept before its first edit");
-  // Its first edit makes its entry at once, before the tab can be closed.
-  t.type("w");
-  t.time.advance(0);
-  await until(() => store.kept.get("p1")?.meta.size === 1, "the example's first edit kept at once");
   // [bytes of the program, when it is kept (ms)]: later for a larger one. No
   // keep is asked for: the edit's own timer keeps it.
   for (const [size, delay] of [[5, 400], [65536 * 10, 410], [64 << 20, 1424]]) {
     t.type("x".repeat(size));
     t.time.advance(delay - 1);
     await settle();
-    assert.equal(store.calls.length, size === 5 ? 1 : size === 65536 * 10 ? 2 : 3, `${size} bytes: not before ${delay} ms`);
+    assert.equal(store.calls.length, size === 5 ? 0 : size === 65536 * 10 ? 1 : 2, `${size} bytes: not before ${delay} ms`);
     t.time.advance(1);
     await until(() => store.kept.get("p1")?.meta.size === size, `${size} bytes kept at ${delay} ms`);
   }
   assert.deepEqual(store.kept.get("p1").meta.name, "hello.lol");
   assert.deepEqual(store.kept.get("p1").meta.source, "example");
-  assert.deepEqual(t.kept, [null, "p1 1", "p1 2", "p1 3", "p1 4"]);
-  assert.deepEqual(t.told, [{changed: "p1"}, {changed: "p1"}, {changed: "p1"}, {changed: "p1"}]);
+  assert.deepEqual(t.kept, [null, "p1 1", "p1 2", "p1 3"]);
+  assert.deepEqual(t.told, [{changed: "p1"}, {changed: "p1"}, {changed: "p1"}]);
   assert.deepEqual(t.session.get(TAB), {id: "p1"});
   assert.equal(store.kept.size, 1);
   // Nothing edited: nothing kept.
   await t.keeping.keep();
-  assert.equal(t.told.length, 4);
+  assert.equal(t.told.length, 3);
   // An edit then another: one keep, of the last.
   t.type("a");
   t.time.advance(300);
@@ -159,7 +155,7 @@ test("an edit is kept after its delay, in the entry that the tab edits, one keep
   assert.equal(store.busy, 1, "one keep under way");
   release();
   await asked;
-  assert.deepEqual([store.busiest, bytesOf(store, "p1"), store.kept.get("p1").meta.revision], [1, "abcd", 7]);
+  assert.deepEqual([store.busiest, bytesOf(store, "p1"), store.kept.get("p1").meta.revision], [1, "abcd", 6]);
   // Another program put in drops an edit not kept yet (leaving first keeps
   // it): an example is not kept before its own first edit.
   t.type("abcde");

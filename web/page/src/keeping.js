@@ -159,15 +159,12 @@ export function createKeeping({session, bytes, put, say, unsay, told, refresh, k
   const keep = () => (keeping = keeping.then(keepNow));
 
   // After an edit: the program is kept soon (later for a large one, whose
-  // bytes take longer to copy); one that is no entry yet (an example just
-  // changed), at once, so that its entry is there before the tab can be
-  // closed: what a closed tab leaves behind is kept beside an entry far
-  // more surely than as a new one.
+  // bytes take longer to copy).
   function edited(size) {
     dirty = true;
     orphan = null;
     timers.clearTimeout(timer);
-    timer = timers.setTimeout(keep, current || inFlight || basis ? KEEP_MS + Math.floor(size / 65536) : 0);
+    timer = timers.setTimeout(keep, KEEP_MS + Math.floor(size / 65536));
   }
 
   // The page is being left: what was not kept yet (or is being kept) is

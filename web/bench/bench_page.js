@@ -75,6 +75,7 @@ const os = require("node:os");
 const path = require("node:path");
 const {pathToFileURL} = require("node:url");
 const puppeteer = require("puppeteer-core");
+const {serve} = require("../test/static-server.js");
 
 const args = {files: [], mode: "narrate"};
 for (let i = 2; i < process.argv.length; i++) {
@@ -436,7 +437,7 @@ async function memory(file) {
     // that no text of them (as page.evaluate would hand them) stays behind
     // in the renderer.
     const bytes = fs.readFileSync(file);
-    const server = require("node:http").createServer((req, res) => {
+    const server = http.createServer((req, res) => {
       res.writeHead(200, {"Access-Control-Allow-Origin": "*", "Content-Type": "application/octet-stream"});
       res.end(bytes);
     });
@@ -497,18 +498,7 @@ function firstNarration() {
 // cache, no service worker), over http and from the file.
 async function firstLoad(browser) {
   let served = [];  // [when asked (ms since the epoch), file, bytes]
-  const server = http.createServer((req, res) => {
-    const asked = Date.now();
-    const name = path.join(args.site, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
-    fs.readFile(name, (err, data) => {
-      if (err) { res.writeHead(404); res.end(); return; }
-      served.push([asked, path.basename(name), data.length]);
-      const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
-      res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
-      res.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const server = await serve(args.site, 0, (name, bytes, asked) => served.push([asked, path.basename(name), bytes]));
   const once = async (url) => {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -529,7 +519,7 @@ async function firstLoad(browser) {
     const overHttp = [], fromFile = [];
     let last = null;
     for (let i = 0; i <= runs; i++) {
-      last = await once(`http://127.0.0.1:${server.address().port}/index.html`);
+      last = await once(`${server.origin}/index.html`);
       const file = await once(pathToFileURL(path.join(args.site, "index.html")).href);
       if (i > 0) { overHttp.push(last.seconds); fromFile.push(file.seconds); }
     }

@@ -26,11 +26,11 @@
 const assert = require("node:assert/strict");
 const {spawnSync} = require("node:child_process");
 const fs = require("node:fs");
-const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 const {pathToFileURL} = require("node:url");
 const puppeteer = require("puppeteer-core");
+const {serve} = require("./static-server.js");
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -489,25 +489,6 @@ async function mainOnly(browser, clipboard, listens) {
     await browser.close();
   }
   print();
-}
-
-// A static server of the folder `dir` on `port` (0: a port of its own): its address,
-// the paths asked of it, and close().
-async function serve(dir, port = 0) {
-  const asked = [];
-  const server = http.createServer((req, res) => {
-    asked.push(req.url);
-    const name = path.join(dir, path.normalize(decodeURIComponent(req.url.split("?")[0])).replace(/^\/+$/, "index.html"));
-    fs.readFile(name, (err, data) => {
-      if (err) { res.writeHead(404); res.end(); return; }
-      const type = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[path.extname(name)];
-      res.writeHead(200, {"Content-Type": type || "application/octet-stream"});
-      res.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
-  return {origin: `http://127.0.0.1:${server.address().port}`, asked,
-          close: () => { server.close(); server.closeAllConnections(); }};
 }
 
 // Chromium: the main checks and the others, some of which need its own
